@@ -1,0 +1,47 @@
+#pragma once
+// What the document layer needs from the graphics side: device objects made from embedded bytes.
+// The player installs an implementation over its resource cache; without one (the authoring tool,
+// tests of the document alone) every request yields an empty object.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/stream.h"
+
+namespace doc {
+
+// Device objects stay opaque here; the graphics side knows their types.
+using TextureHandle = std::shared_ptr<void>;
+using MeshHandle = std::shared_ptr<void>;
+using EffectHandle = std::shared_ptr<void>;
+
+struct ImageResult {
+  TextureHandle texture;  // null when the picture could not be made
+  uint32_t width = 0;     // of the source image
+  uint32_t height = 0;
+  float aspect = 1.0f;  // height / width
+};
+
+struct MeshResult {
+  MeshHandle mesh;
+  uint32_t vertexCount = 0;
+};
+
+class DeviceObjects {
+ public:
+  virtual ~DeviceObjects() = default;
+  // The texture of a record: its embedded bytes, or its module resource when it has none.
+  virtual ImageResult ImageTexture(const ResRecord& record) = 0;
+  // A brush texture: top level only, point filtered.
+  virtual TextureHandle BrushTexture(const std::vector<uint8_t>& bytes) = 0;
+  virtual MeshResult Mesh(const std::vector<uint8_t>& bytes, uint32_t vertexStride) = 0;
+  virtual EffectHandle Effect(const std::vector<uint8_t>& bytes) = 0;
+  virtual void EffectLost(const EffectHandle& effect) = 0;
+  virtual void EffectReset(const EffectHandle& effect) = 0;
+};
+
+// The process-wide implementation, or null.
+DeviceObjects* CurrentDeviceObjects();
+void SetDeviceObjects(DeviceObjects* objects);
+
+}  // namespace doc

@@ -1,0 +1,56 @@
+#pragma once
+// Image decoding and resampling behind texture creation: JPEG, PNG, BMP and TGA through stb_image,
+// DDS through our own reader, and the D3DX-style size rounding and filters.
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/format.h"
+
+namespace gfx {
+
+// Texels of one or more mip levels, in the memory layout of the format, top row first.
+struct Image {
+  Format format = Format::Unknown;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<std::vector<uint8_t>> levels;
+  bool empty() const { return levels.empty(); }
+};
+
+enum class Filter : uint8_t {
+  None,      // no scaling: the source lands in the top-left corner, the rest is transparent black
+  Point,     // nearest texel
+  Linear,    // bilinear
+  Triangle,  // tent filter that widens with the reduction, so minification averages
+  Box,       // 2x2 average (mip generation)
+};
+
+// Decodes a file held in memory. Returns false (and leaves `out` empty) for anything it cannot
+// read completely; never reads outside [data, data + size).
+bool DecodeImage(const uint8_t* data, size_t size, Image* out);
+
+// Sizes beyond this are refused by the decoders, so a hostile header cannot make us allocate
+// without bound.
+constexpr uint32_t kMaxImageExtent = 16384;
+
+uint32_t NextPowerOfTwo(uint32_t v);
+
+// DXT blocks to A8R8G8B8; other formats are returned unchanged. All levels are converted.
+Image Decompress(const Image& in);
+
+// Level 0 of `in` scaled to width x height in the same format (compressed images come out as
+// A8R8G8B8). R8G8B8 comes out as X8R8G8B8.
+Image Resample(const Image& in, uint32_t width, uint32_t height, Filter filter);
+
+// Replaces the levels after level 0 by a chain of `levels` - 1 box-filtered reductions
+// (levels = 0 means the full chain).
+void BuildMipChain(Image* image, uint32_t levels);
+
+// Texels as floats in the order r, g, b, a (for V8U8 / V16U16: du, dv, 1, 1 scaled to -1..1),
+// for tests and CPU-side reads.
+struct Texel {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+Texel ReadTexel(const Image& image, uint32_t x, uint32_t y, uint32_t level = 0);
+
+}  // namespace gfx

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/image/dds.h"
+#include "platform/image/image.h"
+#include "test_images.h"
+
+using namespace gfx;
+
+namespace {
+
+Image Make(Format f, uint32_t w, uint32_t h, std::vector<uint8_t> bytes) {
+  Image img;
+  img.format = f;
+  img.width = w;
+  img.height = h;
+  img.levels.push_back(std::move(bytes));
+  return img;
+}
+
+}  // namespace
+
+TEST(DdsTest, EveryUncompressedFormatRoundTripsWithItsTexelMeaning) {
+  struct Case {
+    Format format;
+    std::vector<uint8_t> texel;  // one texel in memory order
+    Texel expect;
+  };
+  const Case cases[] = {
+      {Format::A8R8G8B8, {0x10, 0x20, 0x30, 0x80}, {0x30 / 255.f, 0x20 / 255.f, 0x10 / 255.f, 0x80 / 255.f}},
+      {Format::X8R8G8B8, {0x10, 0x20, 0x30, 0x00}, {0x30 / 255.f, 0x20 / 255.f, 0x10 / 255.f, 1}},
+      {Format::A8, {0x40}, {0, 0, 0, 0x40 / 255.f}},
+      {Format::L8, {0x40}, {0x40 / 255.f, 0x40 / 255.f, 0x40 / 255.f, 1}},
+      {Format::V8U8, {0x81, 0x7F}, {-127 / 127.f, 1, 1, 1}},
+      {Format::V16U16, {0x00, 0x40, 0x00, 0xC0}, {16384 / 32767.f, -16384 / 32767.f, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.format));
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 3 * 2; ++i) bytes.insert(bytes.end(), c.texel.begin(), c.texel.end());
+    std::vector<uint8_t> file = EncodeDds(Make(c.format, 3, 2, bytes));
+    Image img;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &img));
+    EXPECT_EQ(img.format, c.format);
+    EXPECT_EQ(img.width, 3u);
+    EXPECT_EQ(img.height, 2u);
+    ASSERT_EQ(img.levels.size(), 1u);
+    Texel t = ReadTexel(img, 2, 1);
+    EXPECT_NEAR(t.r, c.expect.r, 1e-4f);
+    EXPECT_NEAR(t.g, c.expect.g, 1e-4f);
+    EXPECT_NEAR(t.b, c.expect.b, 1e-4f);
+    EXPECT_NEAR(t.a, c.expect.a, 1e-4f);
+  }
+}
+
+TEST(DdsTest, FourCCDirect3DFormatCodesAreAccepted) {
+  // D3DX writes some formats as a numeric format code in the FourCC field: V8U8 is 60.
+  std::vector<uint8_t> file = EncodeDds(Make(Format::V8U8, 1, 1, {5, 250}));
+  uint32_t fourccFlag = 0x4, code = 60;
+  std::memcpy(&file[4 + 76], &fourccFlag, 4);
+  std::memcpy(&file[4 + 80], &code, 4);
+  Image img;
+  ASSERT_TRUE(DecodeImage(file.data(), file.size(), &img));
+  EXPECT_EQ(img.format, Format::V8U8);
+  EXPECT_NEAR(ReadTexel(img, 0, 0).g, -6 / 127.f, 1e-6f);
+}
+
+TEST(DdsTest, DxtBlocksDecodeToTheirPaletteAndAlpha) {
+  // Colour endpoints: pure red (0xF800) and pure blue (0x001F); indices 0,1,2,3 on row 0.
+  const uint8_t colour[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};
+  // DXT1: c0 > c1, so four opaque colours: red, blue, 2/3 red + 1/3 blue, 1/3 red + 2/3 blue.
+  std::vector<uint8_t> dxt1(colour, colour + 8);
+  // DXT3: explicit 4-bit alpha, texel 0 = 0xF, texel 1 = 0x0, texel 2 = 0x8.
+  std::vector<uint8_t> dxt3 = {0x0F, 0x08, 0, 0, 0, 0, 0, 0};
+  dxt3.insert(dxt3.end(), colour, colour + 8);
+  // DXT5: alpha endpoints 255 and 0 (eight-value mode); texel 0 index 0, texel 1 index 1,
+  // texel 2 index 2 (6/7 of 255 + 1/7 of 0).
+  std::vector<uint8_t> dxt5 = {255, 0, 0x08 | (2 << 6) >> 0, 0, 0, 0, 0, 0};
+  dxt5[2] = uint8_t(0 | (1 << 3) | (2 << 6));
+  dxt5.insert(dxt5.end(), colour, colour + 8);
+
+  struct Case {
+    Format f;
+    std::vector<uint8_t> block;
+    float alpha[3];
+  } cases[] = {{Format::DXT1, dxt1, {1, 1, 1}},
+               {Format::DXT3, dxt3, {1, 0, 8 * 17 / 255.f}},
+               {Format::DXT5, dxt5, {1, 0, float((6 * 255 + 3) / 7) / 255.f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.f));
+    std::vector<uint8_t> file = EncodeDds(Make(c.f, 4, 4, c.block));
+    Image img;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &img));
+    ASSERT_EQ(img.format, c.f);
+    Image argb = Decompress(img);
+    EXPECT_EQ(argb.format, Format::A8R8G8B8);
+    Texel t0 = ReadTexel(argb, 0, 0), t1 = ReadTexel(argb, 1, 0), t2 = ReadTexel(argb, 2, 0);
+    EXPECT_NEAR(t0.r, 1, 1e-6f);
+    EXPECT_NEAR(t0.b, 0, 1e-6f);
+    EXPECT_NEAR(t1.b, 1, 1e-6f);
+    EXPECT_NEAR(t2.r, 170 / 255.f, 1.5f / 255);
+    EXPECT_NEAR(t2.b, 85 / 255.f, 1.5f / 255);
+    EXPECT_NEAR(t0.a, c.alpha[0], 1e-6f);
+    EXPECT_NEAR(t1.a, c.alpha[1], 1e-6f);
+    EXPECT_NEAR(t2.a, c.alpha[2], 1e-6f);
+  }
+  // DXT1 with c0 <= c1: the fourth colour is transparent black.
+  const uint8_t threeColour[8] = {0x1F, 0x00, 0x00, 0xF8, 0xC0, 0, 0, 0};
+  std::vector<uint8_t> file = EncodeDds(Make(Format::DXT1, 4, 4, {threeColour, threeColour + 8}));
+  Image img;
+  ASSERT_TRUE(DecodeImage(file.data(), file.size(), &img));
+  Texel t3 = ReadTexel(img, 3, 0);
+  EXPECT_EQ(t3.a, 0);
+  EXPECT_EQ(t3.r, 0);
+}
+
+TEST(DdsTest, MipLevelsAreReadInOrder) {
+  Image img = Make(Format::L8, 4, 2, std::vector<uint8_t>(8, 10));
+  img.levels.push_back({20, 20});
+  img.levels.push_back({30});
+  std::vector<uint8_t> file = EncodeDds(img);
+  Image back;
+  ASSERT_TRUE(DecodeImage(file.data(), file.size(), &back));
+  ASSERT_EQ(back.levels.size(), 3u);
+  EXPECT_EQ(back.levels[1], (std::vector<uint8_t>{20, 20}));
+  EXPECT_EQ(back.levels[2], (std::vector<uint8_t>{30}));
+}
+
+TEST(DdsTest, DamagedFilesGiveNoImage) {
+  std::vector<uint8_t> good = EncodeDds(Make(Format::A8R8G8B8, 8, 8, std::vector<uint8_t>(256, 1)));
+  auto patched = [&](size_t at, uint32_t v) {
+    std::vector<uint8_t> f = good;
+    std::memcpy(&f[at], &v, 4);
+    return f;
+  };
+  std::vector<uint8_t> tooManyMips = patched(4 + 4, 0x20000 | 0x1007);
+  std::memcpy(&tooManyMips[4 + 24], "\x40\0\0\0", 4);
+  std::vector<std::vector<uint8_t>> bad = {
+      std::vector<uint8_t>(good.begin(), good.end() - 1),     // truncated texels
+      std::vector<uint8_t>(good.begin(), good.begin() + 60),  // truncated header
+      patched(4 + 8, 0x7FFFFFFF),                             // absurd height
+      patched(4 + 12, 0),                                     // zero width
+      patched(4 + 76, 0x4),                                   // FourCC flag with code 0
+      tooManyMips,                                            // 64 levels of an 8x8 image
+  };
+  for (size_t i = 0; i < bad.size(); ++i) {
+    SCOPED_TRACE(i);
+    Image img;
+    EXPECT_FALSE(DecodeImage(bad[i].data(), bad[i].size(), &img));
+    EXPECT_TRUE(img.empty());
+  }
+}
+
+TEST(ImageTest, StbPicturesBecomeArgbWithAlphaOnlyWhenTheFileHasIt) {
+  std::vector<uint8_t> png = test::EncodePng(3, 2, 4, [](int x, int y) {
+    return std::array<uint8_t, 4>{uint8_t(x * 100), uint8_t(y * 200), 7, uint8_t(50 + x)};
+  });
+  Image img;
+  ASSERT_TRUE(DecodeImage(png.data(), png.size(), &img));
+  EXPECT_EQ(img.format, Format::A8R8G8B8);
+  Texel t = ReadTexel(img, 2, 1);
+  EXPECT_NEAR(t.r, 200 / 255.f, 1e-6f);
+  EXPECT_NEAR(t.g, 200 / 255.f, 1e-6f);
+  EXPECT_NEAR(t.b, 7 / 255.f, 1e-6f);
+  EXPECT_NEAR(t.a, 52 / 255.f, 1e-6f);
+
+  std::vector<uint8_t> rgb = test::EncodePng(2, 2, 3, [](int, int) {
+    return std::array<uint8_t, 4>{1, 2, 3, 0};
+  });
+  ASSERT_TRUE(DecodeImage(rgb.data(), rgb.size(), &img));
+  EXPECT_EQ(img.format, Format::X8R8G8B8);
+  EXPECT_EQ(ReadTexel(img, 1, 1).a, 1.0f);
+
+  std::vector<uint8_t> jpg = test::EncodeJpeg(800, 600);
+  ASSERT_TRUE(DecodeImage(jpg.data(), jpg.size(), &img));
+  EXPECT_EQ(img.width, 800u);
+  EXPECT_EQ(img.height, 600u);
+
+  for (auto garbage : {std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3},
+                       std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0},
+                       std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)}) {
+    EXPECT_FALSE(DecodeImage(garbage.data(), garbage.size(), &img));
+    EXPECT_TRUE(img.empty());
+  }
+  EXPECT_FALSE(DecodeImage(nullptr, 0, &img));
+}
+
+TEST(ImageTest, PowerOfTwoRounding) {
+  const std::pair<uint32_t, uint32_t> cases[] = {{1, 1}, {2, 2}, {3, 4}, {600, 1024},
+                                                 {800, 1024}, {1024, 1024}, {1025, 2048}};
+  for (auto [in, out] : cases) EXPECT_EQ(NextPowerOfTwo(in), out) << in;
+}
+
+TEST(ImageTest, FiltersScaleAsD3DXDoes) {
+  // A 4x1 ramp of L8 values 0, 100, 200, 250.
+  Image ramp = Make(Format::L8, 4, 1, {0, 100, 200, 250});
+  auto row = [](const Image& img) {
+    std::vector<int> v;
+    for (uint32_t x = 0; x < img.width; ++x) v.push_back(int(std::lround(ReadTexel(img, x, 0).r * 255)));
+    return v;
+  };
+  // Point: nearest source texel of each destination centre.
+  EXPECT_EQ(row(Resample(ramp, 2, 1, Filter::Point)), (std::vector<int>{0, 200}));
+  EXPECT_EQ(row(Resample(ramp, 8, 1, Filter::Point)),
+            (std::vector<int>{0, 0, 100, 100, 200, 200, 250, 250}));
+  // Triangle when halving: tent of radius 2 centred between texel pairs: weights 1/4, 3/4, 3/4,
+  // 1/4 (normalised by 2) with the edge texel repeated.
+  EXPECT_EQ(row(Resample(ramp, 2, 1, Filter::Triangle)),
+            (std::vector<int>{int(std::lround((0 + 0 * 3 + 100 * 3 + 200) / 8.0)),
+                                 int(std::lround((100 + 200 * 3 + 250 * 3 + 250) / 8.0))}));
+  // None: the image is copied into the corner, the rest transparent black.
+  Image none = Resample(Make(Format::A8R8G8B8, 1, 1, {1, 2, 3, 4}), 2, 2, Filter::None);
+  EXPECT_EQ(none.levels[0], (std::vector<uint8_t>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // Signed channels keep their sign through filtering.
+  Image bump = Make(Format::V8U8, 2, 1, {uint8_t(-100), 0, uint8_t(-50), 0});
+  Image half = Resample(bump, 1, 1, Filter::Triangle);
+  EXPECT_NEAR(ReadTexel(half, 0, 0).r, -75 / 127.f, 1 / 127.f);
+}
+
+TEST(ImageTest, MipChainAveragesAndEndsAtOneTexel) {
+  Image img = Make(Format::L8, 4, 2, {0, 40, 80, 120, 40, 80, 120, 160});
+  BuildMipChain(&img, 0);
+  ASSERT_EQ(img.levels.size(), 3u);
+  EXPECT_EQ(img.levels[1], (std::vector<uint8_t>{40, 120}));
+  EXPECT_EQ(img.levels[2], (std::vector<uint8_t>{80}));
+}

@@ -1,0 +1,108 @@
+#include "constructors/view_obj_ctrl.h"
+
+#include <cmath>
+
+DS_ViewRecord& ViewRecord() {
+  static DS_ViewRecord record;
+  return record;
+}
+
+doc::Registry<DS_ABObj_Constructor>& ConstructorRegistry() {
+  static doc::Registry<DS_ABObj_Constructor> registry;
+  return registry;
+}
+
+std::unique_ptr<DS_ABObj_Constructor> ReadConstructorItem(doc::Archive& ar, const char* field) {
+  return doc::ReadFamilyItem(ar, field, ConstructorRegistry(), "constructor");
+}
+
+void DS_ABObj_Constructor::Serialize(doc::Archive& ar, uint32_t) { ar.String("name", name); }
+
+DS_ViewObjCtrl::DS_ViewObjCtrl() {
+  PixelsFromFractions();
+  BindEdges();
+}
+
+DS_ViewObjCtrl::DS_ViewObjCtrl(const DS_ViewObjCtrl& o)
+    : DS_ABObj_Constructor(o),
+      speed(o.speed),
+      spareFlag(o.spareFlag),
+      x0(o.x0),
+      x1(o.x1),
+      y0(o.y0),
+      y1(o.y1) {
+  // A copy adapts its pixel rectangle to the picture size in force now.
+  PixelsFromFractions();
+  BindEdges();
+}
+
+void DS_ViewObjCtrl::Serialize(doc::Archive& ar, uint32_t version) {
+  doc::Field(ar, "placement", placement);
+  ar.Float("x0", x0);
+  ar.Float("x1", x1);
+  ar.Float("y0", y0);
+  ar.Float("y1", y1);
+  ar.Bool("spareFlag", spareFlag);
+  if (version >= 2) doc::Field(ar, "speed", speed);
+  doc::LevelScope base(ar, DS_ABObj_Constructor::kClassName, DS_ABObj_Constructor::kVersion);
+  DS_ABObj_Constructor::Serialize(ar, base.version);
+}
+
+void DS_ViewObjCtrl::AdvanceClock(float t) {
+  float d = std::fabs(t - lastTime);
+  if (d > 0.2f) d = 0.2f;
+  frameStep = d * (static_cast<float>(speed.value) * 0.02f);
+  clock += frameStep;
+  lastTime = t;
+}
+
+void DS_ViewObjCtrl::PixelsFromFractions() {
+  const DS_ViewRecord& view = ViewRecord();
+  const float w = static_cast<float>(view.referenceWidth);
+  const float h = static_cast<float>(view.referenceHeight);
+  auto pixels = [](float v) {
+    // Before any picture is known the fractions may be infinite or NaN: no pixels then.
+    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? static_cast<int32_t>(v) : 0;
+  };
+  placement.left.SetValue(pixels(x0 * w));
+  placement.right.SetValue(pixels(x1 * w));
+  placement.top.SetValue(pixels(y0 * h));
+  placement.bottom.SetValue(pixels(y1 * h));
+}
+
+void DS_ViewObjCtrl::BindEdges() {
+  edgeBindings.Bind(placement.left, this, &DS_ViewObjCtrl::OnLeft);
+  edgeBindings.Bind(placement.right, this, &DS_ViewObjCtrl::OnRight);
+  edgeBindings.Bind(placement.top, this, &DS_ViewObjCtrl::OnTop);
+  edgeBindings.Bind(placement.bottom, this, &DS_ViewObjCtrl::OnBottom);
+}
+
+// Without a picture size (W or H of 0) a fraction cannot be derived from pixels; it keeps its
+// value rather than turning infinite.
+void DS_ViewObjCtrl::OnLeft(int32_t v) {
+  if (ViewRecord().referenceWidth != 0) x0 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceWidth);
+}
+void DS_ViewObjCtrl::OnRight(int32_t v) {
+  if (ViewRecord().referenceWidth != 0) x1 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceWidth);
+}
+void DS_ViewObjCtrl::OnTop(int32_t v) {
+  if (ViewRecord().referenceHeight != 0) y0 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceHeight);
+}
+void DS_ViewObjCtrl::OnBottom(int32_t v) {
+  if (ViewRecord().referenceHeight != 0) y1 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceHeight);
+}
+
+float DS_ViewObjCtrl::RegionLeft() const { return x0 * static_cast<float>(ViewRecord().referenceWidth); }
+float DS_ViewObjCtrl::RegionRight() const { return x1 * static_cast<float>(ViewRecord().referenceWidth); }
+float DS_ViewObjCtrl::RegionTop() const { return y0 * static_cast<float>(ViewRecord().referenceHeight); }
+float DS_ViewObjCtrl::RegionBottom() const { return y1 * static_cast<float>(ViewRecord().referenceHeight); }
+
+void DS_ViewObjCtrl::GetPlacementQuad(PlacementQuad quad) const {
+  DefaultPlacementQuad(quad);
+  const float l = RegionLeft(), r = RegionRight(), t = RegionTop(), b = RegionBottom();
+  const float corners[4][2] = {{l, b}, {l, t}, {r, b}, {r, t}};
+  for (int i = 0; i < 4; ++i) {
+    quad[i * 5] = corners[i][0];
+    quad[i * 5 + 1] = corners[i][1];
+  }
+}

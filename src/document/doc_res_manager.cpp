@@ -67,7 +67,20 @@ DeviceObjects* CurrentDeviceObjects() { return DeviceObjectsSlot(); }
 void SetDeviceObjects(DeviceObjects* objects) { DeviceObjectsSlot() = objects; }
 }  // namespace doc
 
-DS_DocResManager* DS_DocResManager::Current() { return CurrentSlot().get(); }
+static DS_DocResManager*& OverrideSlot() {
+  static DS_DocResManager* manager = nullptr;
+  return manager;
+}
+
+DS_DocResManager* DS_DocResManager::Current() {
+  return OverrideSlot() ? OverrideSlot() : CurrentSlot().get();
+}
+
+DS_DocResManager::ScopedCurrent::ScopedCurrent(DS_DocResManager* manager) : previous_(OverrideSlot()) {
+  OverrideSlot() = manager;
+}
+
+DS_DocResManager::ScopedCurrent::~ScopedCurrent() { OverrideSlot() = previous_; }
 
 void DS_DocResManager::MakeCurrent(std::unique_ptr<DS_DocResManager> manager) {
   if (CurrentSlot()) Retired().push_back(std::move(CurrentSlot()));

@@ -37,6 +37,17 @@ class DS_DocResManager : public DS_IOF_Item {
 
   // The manager links are resolved through, or null before a document is loaded.
   static DS_DocResManager* Current();
+  // Makes another manager current for a while, e.g. the one a document is written with.
+  class ScopedCurrent {
+   public:
+    explicit ScopedCurrent(DS_DocResManager* manager);
+    ~ScopedCurrent();
+    ScopedCurrent(const ScopedCurrent&) = delete;
+    ScopedCurrent& operator=(const ScopedCurrent&) = delete;
+
+   private:
+    DS_DocResManager* previous_;
+  };
   // Installs a manager as the current one; the previous one stays alive (links may hold
   // results from it) until the process ends.
   static void MakeCurrent(std::unique_ptr<DS_DocResManager> manager);

@@ -70,6 +70,8 @@ class IOF_Virtual_ReaderII {
  public:
   virtual ~IOF_Virtual_ReaderII() = default;
   virtual Base* Create(doc::Archive& ar, uint32_t version) const = 0;
+  // A new object with the class's defaults, for authoring.
+  virtual Base* CreateDefault() const = 0;
 };
 
 template <class T, class Base>
@@ -80,6 +82,7 @@ class IOF_Virtual_ReaderT_II : public IOF_Virtual_ReaderII<Base> {
     object->Serialize(ar, version);
     return object.release();
   }
+  Base* CreateDefault() const override { return new T(); }
 };
 
 namespace doc {

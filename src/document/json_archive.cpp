@@ -104,12 +104,12 @@ SP_TRACE_FIELD(Bool, bool, v)
 SP_TRACE_FIELD(Int, int32_t, v)
 #undef SP_TRACE_FIELD
 
-Json TracingArchive::BlockJson(const DataBlock& b) {
+Json TracingArchive::BlockJson(const DataBlock& b, const ResRecord* record) {
   Json j = Json::object();
   j["name"] = JsonFromString(b.name);
   j["size"] = b.size();
   if (saver_ && b.size() > 0) {
-    std::string file = saver_(b);
+    std::string file = saver_(b, record);
     if (!file.empty()) j["file"] = file;
   }
   return j;
@@ -117,7 +117,7 @@ Json TracingArchive::BlockJson(const DataBlock& b) {
 
 void TracingArchive::Block(const char* f, DataBlock& v) {
   inner_.Block(f, v);
-  Put(f, BlockJson(v));
+  Put(f, BlockJson(v, nullptr));
 }
 
 void TracingArchive::Record(const char* f, ResRecord& v) {
@@ -125,7 +125,8 @@ void TracingArchive::Record(const char* f, ResRecord& v) {
   Json j = Json::object();
   j["id"] = v.resourceId;
   j["library"] = JsonFromString(v.library);
-  for (auto& [key, value] : BlockJson(v).items()) j[key] = value;
+  const Json block = BlockJson(v, &v);
+  for (auto& [key, value] : block.items()) j[key] = value;
   Put(f, std::move(j));
 }
 

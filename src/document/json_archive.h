@@ -21,9 +21,9 @@ ds_string StringFromJson(const Json& j);
 // object: fields read outside any item land in it directly.
 class TracingArchive : public Archive {
  public:
-  // Called for every data block with bytes; returns the file name to record under "file",
-  // or an empty string to record none.
-  using BlockSaver = std::function<std::string(const DataBlock&)>;
+  // Called for every data block with bytes (record: the resource record it belongs to, if any);
+  // returns the file name to record under "file", or an empty string to record none.
+  using BlockSaver = std::function<std::string(const DataBlock& block, const ResRecord* record)>;
 
   TracingArchive(Archive& inner, Json& out, BlockSaver saver = {});
   bool Reading() const override { return true; }
@@ -58,7 +58,7 @@ class TracingArchive : public Archive {
   Json& Current();
   // Adds a value under the field (objects) or at the end (arrays); returns its path.
   Json::json_pointer Put(const char* field, Json value);
-  Json BlockJson(const DataBlock& b);
+  Json BlockJson(const DataBlock& b, const ResRecord* record);
 
   Archive& inner_;
   Json& root_;

@@ -1,0 +1,85 @@
+#include "document/load_scene.h"
+
+#include <cstdio>
+
+namespace doc {
+
+Document ReadDocument(Archive& ar) {
+  Document document;
+  ar.String("banner", document.banner);  // not compared with anything
+
+  ar.BeginItem("root");
+  ds_string className;
+  uint32_t version = 0;
+  ar.Header(className, version);  // neither is tested
+  document.root = std::make_unique<DS_SlideShow_Light>();
+  document.root->Serialize(ar, version);
+  ar.EndLevel();
+  ar.EndItem();
+  if (document.root->slides.empty()) throw FormatError("the document has no slides", ar.Offset());
+
+  ar.BeginItem("resources");
+  ar.Header(className, version);
+  document.resources = std::make_unique<DS_DocResManager>();
+  document.resources->ReadContents(ar, version);
+  ar.EndLevel();
+  ar.EndItem();
+  return document;
+}
+
+void WriteDocument(Archive& ar, Document& document) {
+  ar.String("banner", document.banner);
+  DS_DocResManager::ScopedCurrent target(document.resources.get());
+  WriteItem(ar, "root", *document.root);
+  WriteItem(ar, "resources", *document.resources);
+}
+
+Document ReadDocumentBytes(const uint8_t* data, size_t size) {
+  if (!data || size == 0) throw FormatError("the document is empty", 0);
+  ResourceBuffer buffer(data, size);
+  DS_IOF_R<ResourceBuffer> reader(&buffer);
+  StreamArchive ar(reader, true);
+  Document document = ReadDocument(ar);
+  if (buffer.Remaining() != 0)
+    throw FormatError(std::to_string(buffer.Remaining()) + " bytes follow the resource table at byte " +
+                          std::to_string(buffer.Offset()),
+                      buffer.Offset());
+  return document;
+}
+
+std::vector<uint8_t> WriteDocumentBytes(Document& document) {
+  std::vector<uint8_t> out;
+  DS_IOF_Writer writer(out);
+  StreamArchive ar(writer, false);
+  WriteDocument(ar, document);
+  return out;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw FormatError("cannot open " + path, 0);
+  std::vector<uint8_t> bytes;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  long size = ok ? std::ftell(f) : -1;
+  ok = ok && size >= 0 && static_cast<uint64_t>(size) <= maxBytes && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(size));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
+  std::fclose(f);
+  if (!ok) throw FormatError("cannot read " + path, 0);
+  return bytes;
+}
+
+}  // namespace doc
+
+std::unique_ptr<DS_SlideShow_Light> LoadScene(const uint8_t* data, size_t size) {
+  doc::Document document = doc::ReadDocumentBytes(data, size);
+  DS_DocResManager::MakeCurrent(std::move(document.resources));
+  return std::move(document.root);
+}
+
+std::unique_ptr<DS_SlideShow_Light> LoadSceneFile(const std::string& path) {
+  const std::vector<uint8_t> bytes = doc::ReadFileBytes(path);
+  return LoadScene(bytes.data(), bytes.size());
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Whole scene documents: banner, root slide show, resource table.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/archive.h"
+#include "document/doc_res_manager.h"
+#include "slides/slide_show.h"
+
+namespace doc {
+
+struct Document {
+  ds_string banner = u"VOV v 4.0.0";
+  std::unique_ptr<DS_SlideShow_Light> root;
+  std::unique_ptr<DS_DocResManager> resources;
+};
+
+// Reads a whole document through an archive (the stream, or its JSON form). Throws FormatError
+// for a document that cannot be read, including one with no slides.
+Document ReadDocument(Archive& ar);
+// Writes a whole document. Items register their links with the current resource manager while
+// they are written, so `resources` should be the current one.
+void WriteDocument(Archive& ar, Document& document);
+
+// Reads a document from bytes and checks that nothing follows the resource table.
+Document ReadDocumentBytes(const uint8_t* data, size_t size);
+std::vector<uint8_t> WriteDocumentBytes(Document& document);
+
+// Reads a whole file into memory; throws FormatError when it cannot be read. Documents larger
+// than maxBytes are refused before anything is allocated.
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes = 1ull << 31);
+
+}  // namespace doc
+
+// The player's loader: reads the document and makes its resource table the current one.
+// Throws doc::FormatError with the reason when the document cannot be read.
+std::unique_ptr<DS_SlideShow_Light> LoadScene(const uint8_t* data, size_t size);
+std::unique_ptr<DS_SlideShow_Light> LoadSceneFile(const std::string& path);

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include "../common/sample_document.h"
+#include "doc_test_util.h"
+#include "document/doc_res_manager.h"
+#include "document/json_archive.h"
+#include "document/load_scene.h"
+
+namespace {
+
+TEST(Registries, EveryNameLivesInExactlyOneRegistryAndLookupIsCaseSensitive) {
+  const std::vector<std::u16string> lights = {u"DS_2D_Light", u"DS_FlameLight", u"DS_GlassBallLight",
+                                              u"DS_MatrixCodeLight", u"FakeUndervater", u"FakeLake2D",
+                                              u"DS_WaterRingLight"};
+  const std::vector<std::u16string> constructors = {
+      u"DS_GodRayConstructor", u"DS_SparkleConstructor", u"DS_FlowConstructor",
+      u"DS_FishConstructor", u"DS_GhostConstructor", u"DS_FogConstructor",
+      u"DS_LightingConstructor", u"DS_GrassConstructor", u"DS_RainConstructor",
+      u"DS_StatObjConstructor", u"DS_FlowerConstructor", u"DS_BirdConstructor",
+      u"DS_ButterflyConstructor", u"DS_ClockConstructor", u"DS_BackgroundCopy", u"DS_WavesFX",
+      u"DS_LightFX", u"DS_3D_in_2D_array_Constructor"};
+  EXPECT_EQ(LightRegistry().Entries().size(), lights.size());
+  EXPECT_EQ(ConstructorRegistry().Entries().size(), constructors.size());
+  EXPECT_EQ(SlideRegistry().Entries().size(), 1u);
+  for (const auto& name : lights) {
+    EXPECT_TRUE(LightRegistry().Find(name)) << doc::Utf8FromUtf16(name);
+    EXPECT_FALSE(ConstructorRegistry().Find(name));
+  }
+  for (const auto& name : constructors) {
+    EXPECT_TRUE(ConstructorRegistry().Find(name)) << doc::Utf8FromUtf16(name);
+    EXPECT_FALSE(LightRegistry().Find(name));
+  }
+  EXPECT_FALSE(LightRegistry().Find(u"DS_SlideContainer"));
+  EXPECT_TRUE(SlideRegistry().Find(u"DS_SlideContainer"));
+  EXPECT_FALSE(ConstructorRegistry().Find(u"ds_wavesfx"));
+}
+
+TEST(CountedRef, CountsCopiesAndDeletesAtZero) {
+  struct Probe : DS_IOF_Item {
+    explicit Probe(int* deleted) : deleted(deleted) {}
+    ~Probe() override { ++*deleted; }
+    void Write(doc::Archive&) override {}
+    int* deleted;
+  };
+  int deleted = 0;
+  {
+    CountedRef<DS_IOF_Item> a(new Probe(&deleted));
+    EXPECT_EQ(a.use_count(), 1);
+    {
+      CountedRef<DS_IOF_Item> b = a;
+      EXPECT_EQ(a.use_count(), 2);
+    }
+    EXPECT_EQ(deleted, 0);
+    CountedRef<DS_IOF_Item> empty;
+    EXPECT_FALSE(empty);
+  }
+  EXPECT_EQ(deleted, 1);
+}
+
+std::string LoadError(const std::vector<uint8_t>& bytes) {
+  try {
+    doc::ReadDocumentBytes(bytes.data(), bytes.size());
+  } catch (const doc::FormatError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(LoadScene, SampleDocumentLoadsAndBadOnesFailWithOneClearError) {
+  const std::vector<uint8_t> good = testutil::SampleDocumentBytes();
+  ASSERT_EQ(LoadError(good), "");
+
+  std::vector<uint8_t> trailing = good;
+  trailing.push_back(0);
+  EXPECT_NE(LoadError(trailing).find("1 bytes follow the resource table"), std::string::npos);
+
+  // Every truncation fails cleanly (the loader never reads past the end).
+  for (size_t cut = 0; cut < good.size(); cut += 1 + cut / 16) {
+    std::vector<uint8_t> shorter(good.begin(), good.begin() + cut);
+    EXPECT_NE(LoadError(shorter), "") << "cut at " << cut;
+  }
+
+  // A class name nobody registered.
+  auto unknown = testutil::WriteWith([](doc::Archive& ar) {
+    ds_string banner = u"VOV v 4.0.0";
+    ar.String("banner", banner);
+    doc::LevelScope root(ar, u"DS_SlideShow_Light", 1);
+    uint32_t one = 1;
+    ar.BeginList("slides", one);
+    doc::LevelScope slide(ar, u"DS_NoSuchSlide", 1);
+  });
+  EXPECT_NE(LoadError(unknown).find("unknown slide class \"DS_NoSuchSlide\""), std::string::npos);
+
+  // No slides.
+  auto empty = testutil::WriteWith([](doc::Archive& ar) {
+    ds_string banner = u"VOV v 4.0.0";
+    ar.String("banner", banner);
+    doc::LevelScope root(ar, u"DS_SlideShow_Light", 1);
+    uint32_t zero = 0;
+    ar.BeginList("slides", zero);
+    ar.BeginList("audio", zero);
+  });
+  EXPECT_NE(LoadError(empty).find("no slides"), std::string::npos);
+}
+
+TEST(LoadScene, MakesTheResourceTableCurrent) {
+  const std::vector<uint8_t> bytes = testutil::SampleDocumentBytes();
+  auto root = LoadScene(bytes.data(), bytes.size());
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->slides.size(), LightRegistry().Entries().size());
+  ASSERT_EQ(root->audioItems.size(), 1u);
+  EXPECT_EQ(root->audioItems[0]->title, u"Track1.ogg");
+  DS_DocResManager* manager = DS_DocResManager::Current();
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(manager->Records().size(), 3u);
+  EXPECT_EQ(manager->AllImageFrames().size(), 2u);
+  EXPECT_EQ(manager->BrushTextures().size(), 1u);
+}
+
+TEST(JsonForms, ScalarsComeBackBitForBit) {
+  for (float f : {0.1f, -0.0f, 1e-45f, 3.4028235e38f, 0.12345678f, 80.0f}) {
+    doc::Json j = doc::JsonFromFloat(f);
+    float back = doc::FloatFromJson(doc::Json::parse(j.dump()));
+    EXPECT_EQ(std::memcmp(&f, &back, 4), 0) << f << " " << j.dump();
+  }
+  EXPECT_EQ(doc::JsonFromFloat(0.1f).dump(), "0.1");
+  EXPECT_TRUE(std::isnan(doc::FloatFromJson(doc::JsonFromFloat(NAN))));
+  for (ds_string s : {ds_string(u"plain"), ds_string(u"\u00e9\u4e2d\U0001F41F"), ds_string(1, u'\xD800')}) {
+    doc::Json j = doc::Json::parse(doc::JsonFromString(s).dump());
+    EXPECT_EQ(doc::StringFromJson(j), s);
+  }
+}
+
+// A resource table written by hand at versions 1 to 3.
+std::vector<uint8_t> ResourceTable(uint32_t version) {
+  return testutil::WriteWith([version](doc::Archive& ar) {
+    ds_string name = u"DS_DocResManager";
+    uint32_t v = version;
+    ar.Header(name, v);
+    auto table = [&](const char* field, const char16_t* link, int64_t id, int records) {
+      uint32_t one = 1, n = records;
+      ar.BeginList(field, one);
+      ds_string nm = link;
+      ar.String("name", nm);
+      ar.Int64("id", id);
+      ar.BeginList("records", n);
+      for (int i = 0; i < records; ++i) {
+        ResRecord r = testutil::SampleRecord(static_cast<int32_t>(id), link, u"", 8);
+        ar.Record(nullptr, r);
+      }
+      ar.EndList();
+      ar.EndList();
+    };
+    table("embeddedImages", u"common_res.dll", 39, 2);
+    uint32_t one = 1, two = 2;
+    ar.BeginList("frameDurations", one);
+    ds_string nm = u"common_res.dll";
+    int64_t id = 39;
+    ar.String("name", nm);
+    ar.Int64("id", id);
+    ar.BeginList("values", two);
+    float a = 0.5f, b = 0.75f;
+    ar.Float(nullptr, a);
+    ar.Float(nullptr, b);
+    ar.EndList();
+    ar.EndList();
+    if (version >= 2) table("embeddedModels", u"common_res.dll", 77, 1);
+    if (version >= 3) {
+      ar.BeginList("embeddedBrushImages", one);
+      ds_string guid = u"{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", bname;
+      bool flag = true;
+      DataBlock image;
+      image.data = {1, 2, 3};
+      ar.String("guid", guid);
+      ar.String("name", bname);
+      ar.Bool("flag", flag);
+      ar.Block("image", image);
+      ar.EndList();
+    }
+  });
+}
+
+std::unique_ptr<DS_DocResManager> ReadManager(const std::vector<uint8_t>& bytes) {
+  ResourceBuffer buffer(bytes.data(), bytes.size());
+  DS_IOF_R<ResourceBuffer> reader(&buffer);
+  doc::StreamArchive ar(reader, true);
+  ds_string name;
+  uint32_t version = 0;
+  ar.Header(name, version);
+  auto manager = std::make_unique<DS_DocResManager>();
+  manager->ReadContents(ar, version);
+  EXPECT_EQ(buffer.Remaining(), 0u);
+  return manager;
+}
+
+TEST(DocResManager, VersionsReadTheirTablesAndWriteBackAtVersionThree) {
+  for (uint32_t version : {1u, 2u, 3u}) {
+    SCOPED_TRACE(version);
+    auto manager = ReadManager(ResourceTable(version));
+    const LinkKey fish{u"common_res.dll", 39};
+    ASSERT_EQ(manager->Records().at(fish).size(), 2u);
+    const ImageFrames& frames = manager->AllImageFrames().at(fish);
+    EXPECT_EQ(frames.frames.size(), 2u);
+    EXPECT_EQ(frames.frameDurations, (std::vector<float>{0.5f, 0.75f}));
+    EXPECT_EQ(manager->Records().count(LinkKey{u"common_res.dll", 77}), version >= 2 ? 1u : 0u);
+    EXPECT_EQ(manager->BrushTextures().size(), version >= 3 ? 1u : 0u);
+    const std::vector<uint8_t> written = testutil::WriteBytes(*manager);
+    auto again = ReadManager(written);
+    EXPECT_EQ(testutil::WriteBytes(*again), written);
+    if (version == 3) {
+      // Only the GUID's case differs from the input: it is written in upper case.
+      std::vector<uint8_t> input = ResourceTable(3);
+      EXPECT_EQ(written.size(), input.size());
+      EXPECT_NE(written, input);
+    }
+  }
+}
+
+struct FakeDevice : doc::DeviceObjects {
+  doc::ImageResult ImageTexture(const ResRecord& record) override {
+    ++images;
+    return {std::make_shared<int>(record.resourceId), 800, 600, 0.75f};
+  }
+  doc::TextureHandle BrushTexture(const std::vector<uint8_t>&) override { return std::make_shared<int>(0); }
+  doc::MeshResult Mesh(const std::vector<uint8_t>& bytes, uint32_t) override {
+    ++meshes;
+    return {std::make_shared<int>(1), static_cast<uint32_t>(bytes.size())};
+  }
+  doc::EffectHandle Effect(const std::vector<uint8_t>& bytes) override {
+    ++effects;
+    return bytes.empty() ? nullptr : std::make_shared<int>(2);
+  }
+  void EffectLost(const doc::EffectHandle&) override {}
+  void EffectReset(const doc::EffectHandle&) override {}
+  int images = 0, meshes = 0, effects = 0;
+};
+
+struct DeviceScope {
+  explicit DeviceScope(doc::DeviceObjects* d) { doc::SetDeviceObjects(d); }
+  ~DeviceScope() { doc::SetDeviceObjects(nullptr); }
+};
+
+TEST(DocResManager, LinksResolveThroughTablesAndModules) {
+  FakeDevice device;
+  DeviceScope scope(&device);
+  auto manager = ReadManager(ResourceTable(3));
+  EXPECT_EQ(device.images, 2);  // every embedded frame made at load time
+  const ImageFrames& fish = manager->GetImageFrames(DS_FileLink3(u"common_res.dll", 39));
+  EXPECT_EQ(fish.imageWidth, 800u);
+  EXPECT_FLOAT_EQ(fish.aspect, 0.75f);
+  EXPECT_EQ(device.images, 2);
+
+  // A disk picture the document lacks has no frames; a module link resolves (case-insensitive
+  // extension); a name with no extension does not.
+  EXPECT_TRUE(manager->GetImageFrames(DS_FileLink3(u"C:\\missing.jpg", 5)).frames.empty());
+  EXPECT_EQ(manager->GetImageFrames(DS_FileLink3(u"COMMON_RES.DLL", 6)).frames.size(), 1u);
+  EXPECT_TRUE(manager->GetImageFrames(DS_FileLink3(u"noextension", 6)).frames.empty());
+  EXPECT_TRUE(manager->GetImageFrames(DS_FileLink3()).frames.empty());
+
+  // Effects and meshes are made once, from the document's own records.
+  auto effect = manager->GetEffect(DS_FileLink3(u"common_res.dll", 77));
+  EXPECT_TRUE(effect);
+  EXPECT_EQ(manager->GetEffect(DS_FileLink3(u"common_res.dll", 77)), effect);
+  EXPECT_EQ(device.effects, 1);
+  EXPECT_EQ(manager->GetMesh(DS_FileLink3(u"common_res.dll", 77), 32).vertexCount, 8u);
+  manager->GetMesh(DS_FileLink3(u"common_res.dll", 77), 32);
+  EXPECT_EQ(device.meshes, 1);
+
+  // Same name, different ids: different keys.
+  EXPECT_NE(&manager->GetRecords({u"a.dll", 1}), &manager->GetRecords({u"a.dll", 2}));
+  EXPECT_TRUE(manager->GetBrushTexture(*Guid::Parse(u"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}")));
+}
+
+TEST(DocResManager, LegacyRecordsBecomeLinks) {
+  FakeDevice device;
+  DeviceScope scope(&device);
+  DS_DocResManager manager;
+  ResRecord module = testutil::SampleRecord(17, u"common_res.dll", u"", 4);
+  EXPECT_EQ(manager.ConvertLegacyImage(module), (LinkKey{u"common_res.dll", 17}));
+  ResRecord disk = testutil::SampleRecord(0, u"", u"C:\\a.png", 4);
+  const LinkKey first = manager.ConvertLegacyImage(disk);
+  const LinkKey second = manager.ConvertLegacyImage(disk);
+  EXPECT_EQ(first.name, u"C:\\a.png");
+  EXPECT_NE(first.id, second.id);  // the counter tells disk records apart
+  const LinkKey frames = manager.ConvertLegacyFrames({module, module}, {0.1f, 0.2f});
+  const ImageFrames& entry = manager.GetImageFrames(DS_FileLink3(frames.name, frames.id));
+  EXPECT_EQ(entry.frames.size(), 1u);  // the link already had its single frame
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// Settings shared by every sprite kind: how many sprites, their size and scale range, opacity,
+// colour, blending, the image and its overlay, strip animation, flips and the alpha range.
+#include <vector>
+
+#include "constructors/view_obj_ctrl.h"
+#include "document/file_link.h"
+
+class DS_BaseSpriteProp : public DS_ViewObjCtrl {
+ public:
+  DS_SCENE_LEVEL(DS_BaseSpriteProp, 6)
+  DS_BaseSpriteProp();
+  DS_BaseSpriteProp(const DS_BaseSpriteProp&) = default;
+
+  // A copy of the concrete kind with every setting; the sprite array owns it.
+  virtual DS_BaseSpriteProp* Clone() const = 0;
+
+  // Alpha byte derived from transparency: 0 % is opaque, 100 % invisible.
+  uint8_t opacity() const { return transparency.scaled; }
+
+  MediaParamT<uint32_t> spriteCount{1};
+  MediaParamT<uint32_t> spriteSize{0};
+  UINTSclaleTo<uint8_t> transparency{0};
+  MediaParamT<int32_t> blend{0};  // 0 alpha blending, otherwise additive
+  MediaColor spriteColour{0xFFFFFF};  // 0x00BBGGRR
+  float alphaSpeed = 0.0f;
+  float alphaMin = 0.0f;
+  float alphaMax = 1.0f;
+  float scaleMin = 1.0f;
+  float scaleMax = 1.0f;
+  DS_ImageFileLink image;
+  DS_ImageFileLink overlayImage;  // empty name: none
+  uint32_t spareCount = 1;
+  float spareRate = 0.0f;
+  uint32_t stripFrames = 1;
+  float stripRate = 0.0f;  // strip frames per second
+  bool stripAnimated = false;
+  int32_t textureSource = 0;  // 1: multi-frame resource-library loader
+  MediaParamT<int32_t> flipVertical{0};
+  MediaParamT<int32_t> mirror{0};
+  MediaParamT<int32_t> stepOnFrameChange{0};
+  // Version-1 documents kept their frames inline; they become image links when the render
+  // object is made.
+  std::vector<float> legacyDurations;
+  std::vector<ResRecord> legacyImages;
+  ResRecord legacyOverlay;
+
+ protected:
+  // The whole sprite level (header and fields) as the kinds read it after their own fields.
+  void SerializeSpriteLevel(doc::Archive& ar);
+};

@@ -21,7 +21,7 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   MediaParamT<uint32_t> spriteCount{1};
   MediaParamT<uint32_t> spriteSize{0};
   UINTSclaleTo<uint8_t> transparency{0};
-  MediaParamT<int32_t> blend{0};  // 0 alpha blending, otherwise additive
+  MediaParamT<int32_t> blend{0};      // 0 alpha blending, otherwise additive
   MediaColor spriteColour{0xFFFFFF};  // 0x00BBGGRR
   float alphaSpeed = 0.0f;
   float alphaMin = 0.0f;

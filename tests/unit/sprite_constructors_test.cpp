@@ -271,15 +271,17 @@ TEST(SpriteConstructorsRoundTrip, EveryKindReadsBackThroughTheRegistry) {
 
 TEST(SpriteConstructorsRoundTrip, SpriteLevelDumpsItsFieldsByName) {
   DS_FishConstructor fish;
-  const doc::Json sprite = testutil::Dump(testutil::WriteBytes(fish), ReadConstructorItem)["levels"][1];
+  const doc::Json sprite =
+      testutil::Dump(testutil::WriteBytes(fish), ReadConstructorItem)["levels"][1];
   std::vector<std::string> keys;
   for (const auto& [key, value] : sprite.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{
-                      "class", "version", "spriteCount", "spriteSize", "transparency", "blend",
-                      "spriteColour", "alphaSpeed", "alphaMin", "alphaMax", "scaleMin",
-                      "scaleMax", "image", "overlayImage", "spareCount", "spareRate",
-                      "stripFrames", "stripRate", "stripAnimated", "textureSource",
-                      "flipVertical", "mirror", "stepOnFrameChange"}));
+                      "class",        "version",      "spriteCount",      "spriteSize",
+                      "transparency", "blend",        "spriteColour",     "alphaSpeed",
+                      "alphaMin",     "alphaMax",     "scaleMin",         "scaleMax",
+                      "image",        "overlayImage", "spareCount",       "spareRate",
+                      "stripFrames",  "stripRate",    "stripAnimated",    "textureSource",
+                      "flipVertical", "mirror",       "stepOnFrameChange"}));
 }
 
 TEST(SpriteConstructorsRoundTrip, SwarmOf3DObjectsReadsBackAndRecomputesItsDrift) {
@@ -441,7 +443,7 @@ TEST(SpriteConstructorsVersions, SpriteLevelReadsEachVersion) {
     int32_t textureSource, flips, step;
   };
   const Case cases[] = {
-      {1, 1, kSpriteSpeed, true, 0, 0, 0},  // speed and frames kept in the sprite level
+      {1, 1, kSpriteSpeed, true, 0, 0, 0},   // speed and frames kept in the sprite level
       {2, 2, kSpriteSpeed, false, 0, 0, 0},  // the sprite level's speed comes last and wins
       {3, 2, kViewSpeed, false, 0, 0, 0},
       {3, 1, 50, false, 0, 0, 0},  // nobody stores a speed: the default stays
@@ -510,7 +512,7 @@ TEST(SpriteConstructorsVersions, FlowOrientationByVersion) {
   const Case cases[] = {
       {nullptr, 1, false, 0, 0, 0},
       {u"DS_RainConstructor", 1, false, 0, 1, 1},  // the rain's default stays
-      {nullptr, 2, true, 5, 1, 1},                  // any non-zero flag turns to the flow
+      {nullptr, 2, true, 5, 1, 1},                 // any non-zero flag turns to the flow
       {u"DS_RainConstructor", 2, true, 0, 0, 0},
       {nullptr, 3, true, 3, 3, 0},
   };
@@ -557,7 +559,8 @@ TEST(SpriteConstructorsVersions, StaticObjectVersionOneKeepsFlipsInItsOwnLevel) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.flower ? "flower, " : "") + "static object version " +
-                 std::to_string(c.statVersion) + ", sprite level " + std::to_string(c.spriteVersion));
+                 std::to_string(c.statVersion) + ", sprite level " +
+                 std::to_string(c.spriteVersion));
     const auto bytes = testutil::WriteWith([&](doc::Archive& ar) {
       std::optional<doc::LevelScope> flower;
       if (c.flower) {
@@ -586,7 +589,8 @@ TEST(SpriteConstructorsVersions, StaticObjectVersionOneKeepsFlipsInItsOwnLevel) 
       EXPECT_EQ(flower->swayAngle, 2.5f);
     }
     const Levels levels = LevelsOf(testutil::WriteBytes(*stat));
-    EXPECT_EQ(levels[c.flower ? 1 : 0], (std::pair<std::string, uint32_t>{"DS_StatObjConstructor", 2}));
+    EXPECT_EQ(levels[c.flower ? 1 : 0],
+              (std::pair<std::string, uint32_t>{"DS_StatObjConstructor", 2}));
   }
 }
 

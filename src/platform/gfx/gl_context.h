@@ -1,0 +1,30 @@
+#pragma once
+// An OpenGL 3.3 core context through EGL: surfaceless for off-screen devices, or bound to an X11
+// window. Device objects keep the context alive and make it current before touching GL.
+#include <memory>
+
+namespace gfx {
+
+class GlContext {
+ public:
+  static std::shared_ptr<GlContext> CreateSurfaceless();
+  static std::shared_ptr<GlContext> CreateForX11(void* display, unsigned long window);
+  ~GlContext();
+  GlContext(const GlContext&) = delete;
+  GlContext& operator=(const GlContext&) = delete;
+
+  void MakeCurrent();
+  void SwapBuffers();
+  bool HasWindow() const { return surface_ != nullptr; }
+
+ private:
+  GlContext() = default;
+  void* display_ = nullptr;
+  void* context_ = nullptr;
+  void* surface_ = nullptr;
+};
+
+// Reports a failure of our own layer once per distinct message, on standard error.
+void ReportOnce(const char* what, const char* detail = nullptr);
+
+}  // namespace gfx

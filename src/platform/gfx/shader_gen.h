@@ -1,0 +1,76 @@
+#pragma once
+// GLSL generated from the fixed-function states that change the code, compiled once per key and
+// linked once per (vertex, pixel) pair. Everything else reaches the programs as uniforms.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/gfx/types.h"
+
+namespace gfx {
+
+class Program;
+struct ProgramInterface;
+
+struct VertexKey {
+  uint8_t pretransformed = 0;
+  uint8_t hasNormal = 0, hasDiffuse = 0, hasSpecular = 0;
+  uint8_t lighting = 0, localViewer = 0, normalize = 0, specular = 0, flat = 0;
+  uint8_t texDims[8] = {};  // 0 = set absent
+  struct Stage {
+    uint8_t coordIndex = 0, cameraSpace = 0, transformCount = 0;
+  } stages[kMaxStages];
+  std::string Bytes() const { return std::string(reinterpret_cast<const char*>(this), sizeof *this); }
+};
+
+struct FragmentKey {
+  struct Stage {
+    uint8_t colorOp = 0, colorArg1 = 0, colorArg2 = 0;
+    uint8_t alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+    uint8_t hasTexture = 0;
+    uint8_t projectDivisor = 0;  // 0: none, else 1-based component of the coordinates to divide by
+  } stages[kMaxStages];
+  uint8_t specular = 0, pointSprite = 0, flat = 0;
+  std::string Bytes() const { return std::string(reinterpret_cast<const char*>(this), sizeof *this); }
+};
+
+// Uniform locations of a linked program.
+struct LinkedProgram {
+  uint32_t program = 0;
+  int worldView = -1, proj = -1, normalMat = -1, texMat = -1, viewport = -1;
+  int lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1;
+  int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1;
+  int ambient = -1, pointSize = -1, tfactor = -1, bumpMat = -1, bumpLum = -1;
+  int tex[kMaxStages] = {-1, -1, -1, -1};
+  int vsConst = -1, psConst = -1;
+  std::unordered_map<std::string, int> named;
+};
+
+class ShaderCache {
+ public:
+  ~ShaderCache();
+  // Compiles a program's GLSL body with the declarations its interface asks for; 0 on failure.
+  // Custom programs always interpolate smoothly (flat shading applies to generated pairs only).
+  uint32_t CompileCustom(bool vertex, const std::string& body, const ProgramInterface& iface);
+  // Linked program for the pair; custom programs take the place of the generated stage.
+  LinkedProgram* Get(const VertexKey& vk, const Program* vs, const FragmentKey& fk,
+                     const Program* ps);
+  size_t LinkedCount() const { return links_.size(); }
+
+ private:
+  uint32_t FixedVertex(const VertexKey& key, uint64_t* id);
+  uint32_t FixedFragment(const FragmentKey& key, uint64_t* id);
+  struct Compiled {
+    uint32_t shader = 0;
+    uint64_t id = 0;
+  };
+  std::unordered_map<std::string, Compiled> vertex_, fragment_;
+  std::map<std::pair<uint64_t, uint64_t>, LinkedProgram> links_;
+};
+
+// Ids for compiled shaders, never reused, so link-cache keys stay unique.
+uint64_t NextShaderId();
+
+}  // namespace gfx

@@ -1,0 +1,18 @@
+#pragma once
+// The butterfly: a body part and a wing part, each instance a body frame with two wing frames.
+#include "animation/object_3d_ctrl.h"
+
+class DS_ButterflyConstructor : public DS_3D_Obj_Ctrl {
+ public:
+  DS_SCENE_LEVEL(DS_ButterflyConstructor, 1)
+  DS_ButterflyConstructor();
+  DS_ButterflyConstructor(const DS_ButterflyConstructor& o);
+
+  std::unique_ptr<DS_3D_Obj_Ctrl> Clone() const override;
+
+  DS_ImageFileLink bodyTexture{6, u"common_res.dll"};
+  DS_MeshFile bodyMesh{68, u"common_res.dll"};
+  // Stored, copied and written, but playback never looks at them.
+  UINTSclaleTo<float> reservedA{50};
+  UINTSclaleTo<float> reservedB{50};
+};

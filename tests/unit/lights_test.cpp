@@ -328,8 +328,8 @@ TEST(LightDocument, DefaultScaledValues) {
   EXPECT_EQ(ball.ballOff.value, 0);
 }
 
-// The dump names every field a level reads, base level included.
-TEST(LightDocument, DumpFieldNames) {
+// The dump names every field a level reads, base level included, and packs back to the bytes.
+TEST(LightDocument, DumpFieldNamesAndPackBack) {
   using Names = std::vector<std::string>;
   const Names base = {"picture"};
   struct Case {
@@ -364,7 +364,8 @@ TEST(LightDocument, DumpFieldNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.className);
-    const doc::Json item = testutil::Dump(testutil::WriteBytes(*c.make()), ReadLightItem);
+    const auto bytes = testutil::WriteBytes(*c.make());
+    const doc::Json item = testutil::Dump(bytes, ReadLightItem);
     const auto& levels = item.at("levels");
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_EQ(levels[0].at("class"), c.className);
@@ -372,6 +373,12 @@ TEST(LightDocument, DumpFieldNames) {
     EXPECT_EQ(levels[1].at("class"), "DS_2D_Light");
     EXPECT_EQ(levels[1].at("version"), 2);
     EXPECT_EQ(fieldsOf(levels[1]), base);
+
+    const doc::Json root = {{"item", item}};
+    doc::JsonReadArchive json(root);
+    auto packed = ReadLightItem(json, "item");
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(testutil::WriteBytes(*packed), bytes);
   }
   const doc::Json lake = testutil::Dump(testutil::WriteBytes(*cases[1].make()), ReadLightItem);
   const auto& ref = lake.at("levels")[0].at("bumpMapRef");

@@ -199,8 +199,8 @@ void ExpectEqual(const DS_BackgroundCopy& a, const DS_BackgroundCopy& b) {
   EXPECT_EQ(a.shiftX.value, b.shiftX.value);
 }
 
-// Writes the item, reads it back through the registry and compares every field; the read item
-// must also write exactly the same bytes.
+// Writes the item, reads it back through the registry and compares every field; the read item,
+// and the item packed back from the dump, must also write exactly the same bytes.
 template <class T>
 void RoundTrip(T& original) {
   SCOPED_TRACE(doc::Utf8FromUtf16(T::kClassName));
@@ -212,6 +212,11 @@ void RoundTrip(T& original) {
   ASSERT_NE(typed, nullptr);
   ExpectEqual(*typed, original);
   EXPECT_EQ(testutil::WriteBytes(*typed), bytes);
+
+  const doc::Json root = {{"item", testutil::Dump(bytes, ReadConstructorItem)}};
+  doc::JsonReadArchive json(root);
+  auto packed = ReadConstructorItem(json, "item");
+  EXPECT_EQ(testutil::WriteBytes(*packed), bytes);
 }
 
 TEST(AnimationEffectsDocument, EveryClassReadsBackThroughTheRegistry) {

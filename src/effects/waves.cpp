@@ -43,8 +43,8 @@ void DS_WavesFX::Serialize(doc::Archive& ar, uint32_t) {
   doc::Field(ar, "wavelength", wavelength, ReadStore::Notify);
   doc::Field(ar, "angle", angle);
   doc::Field(ar, "flip", flip);
-  // Angle and flip are stored without notification; the vectors must still follow them.
-  if (ar.Reading()) UpdateDirection();
+  // Angle and flip are stored without notification: the clone the render object gets
+  // computes its direction from them.
   doc::LevelScope base(ar, DS_FX_Constructor::kClassName, DS_FX_Constructor::kVersion);
   DS_FX_Constructor::Serialize(ar, base.version);
 }

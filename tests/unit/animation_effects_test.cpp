@@ -386,7 +386,7 @@ void ExpectDirection(const DS_WavesFX& w, const Direction& d) {
   EXPECT_NEAR(w.displacement.y, d.ny, 1e-5);
 }
 
-TEST(AnimationEffectsWaves, DirectionFollowsAngleAndFlipAfterReading) {
+TEST(AnimationEffectsWaves, ReadingLeavesDirectionUntilTheCloneIsMade) {
   for (const Direction& d : kDirections) {
     SCOPED_TRACE("angle " + std::to_string(d.angle) + " flip " + std::to_string(d.flip));
     DS_WavesFX source;
@@ -396,7 +396,10 @@ TEST(AnimationEffectsWaves, DirectionFollowsAngleAndFlipAfterReading) {
                                                           ReadConstructorItem);
     auto* waves = dynamic_cast<DS_WavesFX*>(read.get());
     ASSERT_NE(waves, nullptr);
-    ExpectDirection(*waves, d);
+    // Angle and flip are stored without notification: the direction is still the default's.
+    ExpectDirection(*waves, kDirections[0]);
+    auto clone = waves->Clone();
+    ExpectDirection(*dynamic_cast<DS_WavesFX*>(clone.get()), d);
   }
 }
 

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/mesh/x_mesh.h"
+#include "x_files.h"
+
+using namespace gfx;
+
+TEST(XMeshTest, CubeInEveryEncodingGivesTheSameFigures) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"text", test::Bytes(test::CubeText())},
+               {"binary", test::CubeBinary()},
+               {"compressed", test::Compressed(test::CubeText())}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshData mesh;
+    ASSERT_TRUE(LoadXMesh(c.bytes.data(), c.bytes.size(), &mesh));
+    EXPECT_EQ(mesh.vertices.size(), 8u);
+    EXPECT_EQ(mesh.FaceCount(), 12u);
+    EXPECT_NEAR(mesh.centre.x, 0, 1e-6f);
+    EXPECT_NEAR(mesh.centre.y, 0, 1e-6f);
+    EXPECT_NEAR(mesh.centre.z, 0, 1e-6f);
+    EXPECT_NEAR(mesh.radius, std::sqrt(3.0f), 1e-5f);
+    // Corner normals point outwards along the diagonal.
+    for (const MeshVertex& v : mesh.vertices)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(v.normal[k], v.position[k] / std::sqrt(3.0f), 1e-5f);
+  }
+}
+
+TEST(XMeshTest, OrientationTextureCoordinatesAndWindingAreDirect3Ds) {
+  std::vector<uint8_t> bytes = test::Bytes(test::TetraText());
+  MeshData mesh;
+  ASSERT_TRUE(LoadXMesh(bytes.data(), bytes.size(), &mesh));
+  ASSERT_EQ(mesh.vertices.size(), 4u);
+  ASSERT_EQ(mesh.FaceCount(), 2u);
+  // Vertices come in order of first use, so face 0 (0, 2, 1) reads back as P0, P2, P1.
+  auto at = [&](int i) { return mesh.vertices[mesh.indices[size_t(i)]]; };
+  const float expectPos[6][3] = {{0, 0, 0}, {0, 2, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 3}};
+  const float expectUv[6][2] = {{0, 0}, {0, 0.25f}, {1, 0}, {0, 0}, {1, 0}, {0.5f, 0.75f}};
+  for (int i = 0; i < 6; ++i)
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_FLOAT_EQ(at(i).position[k], expectPos[i][k]) << i;
+      if (k < 2) EXPECT_FLOAT_EQ(at(i).uv[k], expectUv[i][k]) << i;
+    }
+  // P2 lies on face 0 only, which is clockwise seen from -z: its normal faces the viewer.
+  EXPECT_NEAR(at(1).normal[2], -1, 1e-6f);
+  // P3 lies on face 1 only: (0,1,3) is clockwise seen from -y.
+  EXPECT_NEAR(at(5).normal[1], -1, 1e-6f);
+}
+
+TEST(XMeshTest, DamagedFilesGiveAnEmptyMesh) {
+  std::string text = test::CubeText();
+  std::vector<std::vector<uint8_t>> bad = {
+      {},
+      test::Bytes("xof 0303txt 0032\n"),
+      test::Bytes(text.substr(0, text.size() / 2)),
+      test::Bytes("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }\n"),
+      test::Bytes("not a mesh at all, just some words that go on for a while"),
+  };
+  std::vector<uint8_t> bin = test::CubeBinary();
+  bad.push_back(std::vector<uint8_t>(bin.begin(), bin.begin() + 40));
+  std::vector<uint8_t> zip = test::Compressed(text);
+  zip.resize(zip.size() - 40);  // the compressed block ends early
+  bad.push_back(zip);
+  for (size_t i = 0; i < bad.size(); ++i) {
+    MeshData mesh;
+    EXPECT_FALSE(LoadXMesh(bad[i].data(), bad[i].size(), &mesh)) << i;
+    EXPECT_TRUE(mesh.empty()) << i;
+  }
+}

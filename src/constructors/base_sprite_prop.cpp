@@ -1,5 +1,7 @@
 #include "constructors/base_sprite_prop.h"
 
+#include "document/doc_res_manager.h"
+
 DS_BaseSpriteProp::DS_BaseSpriteProp() { transparency.SetScale(-2.55f, 255.0f); }
 
 void DS_BaseSpriteProp::SerializeSpriteLevel(doc::Archive& ar) {
@@ -9,6 +11,7 @@ void DS_BaseSpriteProp::SerializeSpriteLevel(doc::Archive& ar) {
 
 // Unlike every other class, the sprite level holds its base level before its own fields.
 void DS_BaseSpriteProp::Serialize(doc::Archive& ar, uint32_t version) {
+  if (!ar.Reading()) ConvertLegacy();
   {
     doc::LevelScope view(ar, DS_ViewObjCtrl::kClassName, DS_ViewObjCtrl::kVersion);
     DS_ViewObjCtrl::Serialize(ar, view.version);
@@ -48,4 +51,16 @@ void DS_BaseSpriteProp::Serialize(doc::Archive& ar, uint32_t version) {
     doc::Field(ar, "mirror", mirror);
   }
   if (version >= 6) doc::Field(ar, "stepOnFrameChange", stepOnFrameChange);
+}
+
+void DS_BaseSpriteProp::ConvertLegacy() {
+  DS_DocResManager* manager = DS_DocResManager::Current();
+  if (!manager) return;
+  if (image.name.empty() && !legacyImages.empty())
+    image.Set(manager->ConvertLegacyFrames(legacyImages, legacyDurations));
+  if (!legacyOverlay.name.empty()) overlayImage.Set(manager->ConvertLegacyImage(legacyOverlay));
+  // The manager holds the frames now; converting again would register them twice.
+  legacyImages.clear();
+  legacyDurations.clear();
+  legacyOverlay = ResRecord();
 }

@@ -15,6 +15,11 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // A copy of the concrete kind with every setting; the sprite array owns it.
   virtual DS_BaseSpriteProp* Clone() const = 0;
 
+  // Turns version-1 inline frames into image links registered with the current document
+  // resources (nothing without one). Run before the render object is made and before writing,
+  // so an old document keeps its pictures when it is saved at the current version.
+  void ConvertLegacy();
+
   // Alpha byte derived from transparency: 0 % is opaque, 100 % invisible.
   uint8_t opacity() const { return transparency.scaled; }
 

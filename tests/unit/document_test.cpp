@@ -5,6 +5,7 @@
 #include "document/doc_res_manager.h"
 #include "document/json_archive.h"
 #include "document/load_scene.h"
+#include "constructors/base_sprite_prop.h"
 
 namespace {
 
@@ -285,6 +286,119 @@ TEST(DocResManager, LegacyRecordsBecomeLinks) {
   const LinkKey frames = manager.ConvertLegacyFrames({module, module}, {0.1f, 0.2f});
   const ImageFrames& entry = manager.GetImageFrames(DS_FileLink3(frames.name, frames.id));
   EXPECT_EQ(entry.frames.size(), 1u);  // the link already had its single frame
+}
+
+}  // namespace
+
+namespace {
+
+// A whole document whose only object is a fish with a version-1 sprite level: its frames are
+// inline records, not links.
+std::vector<uint8_t> LegacyFishDocument() {
+  return testutil::WriteWith([](doc::Archive& ar) {
+    ds_string banner = u"VOV v 4.0.0";
+    ar.String("banner", banner);
+    {
+      doc::LevelScope root(ar, u"DS_SlideShow_Light", 1);
+      uint32_t one = 1, zero = 0;
+      ar.BeginList("slides", one);
+      {
+        doc::LevelScope slide(ar, u"DS_SlideContainer", 1);
+        uint32_t fade = 1, show = 10;
+        int32_t option = 0;
+        ds_string name = u"Slide 0";
+        ar.UInt("fadeIn", fade);
+        ar.UInt("fadeOut", fade);
+        ar.UInt("showTime", show);
+        ar.Int("option", option);
+        ar.String("name", name);
+        DS_2D_Light light;
+        light.Write(ar);
+        ar.BeginList("objects", one);
+        {
+          doc::LevelScope fish(ar, u"DS_FishConstructor", 1);
+          float speedX = 80, speedY = 50;
+          ar.Float("maxSpeedX", speedX);
+          ar.Float("maxSpeedY", speedY);
+          doc::LevelScope sprite(ar, u"DS_BaseSpriteProp", 1);
+          {
+            doc::LevelScope view(ar, u"DS_ViewObjCtrl", 1);
+            int32_t edges[6] = {0, 800, 0, 600, 0, 0};
+            for (int32_t& e : edges) ar.Int(nullptr, e);
+            float fractions[4] = {0, 1, 0, 1};
+            for (float& f : fractions) ar.Float(nullptr, f);
+            bool flag = false;
+            ar.Bool("spareFlag", flag);
+            doc::LevelScope base(ar, u"DS_ABObj_Constructor", 1);
+            ds_string objName = u"Old fish";
+            ar.String("name", objName);
+          }
+          uint32_t count = 3, speed = 70, size = 120, transparency = 0, colour = 0xFFFFFF;
+          int32_t blend = 0;
+          ar.UInt("spriteCount", count);
+          ar.UInt("speed", speed);
+          ar.UInt("spriteSize", size);
+          ar.UInt("transparency", transparency);
+          ar.Int("blend", blend);
+          ar.ULong("spriteColour", colour);
+          float alpha[5] = {0, 0, 1, 1, 1};
+          for (float& f : alpha) ar.Float(nullptr, f);
+          uint32_t two = 2;
+          ar.BeginList("legacyImages", two);
+          ResRecord a = testutil::SampleRecord(0, u"", u"C:\\fish\\a.png", 12);
+          ResRecord b = testutil::SampleRecord(0, u"", u"C:\\fish\\b.png", 10);
+          ar.Record(nullptr, a);
+          ar.Record(nullptr, b);
+          ar.EndList();
+          ResRecord overlay;
+          ar.Record("legacyOverlay", overlay);
+          uint32_t spare = 1, strip = 1;
+          float rate = 0;
+          bool animated = false;
+          ar.UInt("spareCount", spare);
+          ar.Float("spareRate", rate);
+          ar.UInt("stripFrames", strip);
+          ar.Float("stripRate", rate);
+          ar.Bool("stripAnimated", animated);
+          ar.BeginList("legacyDurations", two);
+          float d1 = 0.1f, d2 = 0.2f;
+          ar.Float(nullptr, d1);
+          ar.Float(nullptr, d2);
+          ar.EndList();
+        }
+        ar.EndList();
+      }
+      ar.EndList();
+      ar.BeginList("audio", zero);
+    }
+    doc::LevelScope resources(ar, u"DS_DocResManager", 3);
+    uint32_t zero = 0;
+    ar.BeginList("embeddedImages", zero);
+    ar.BeginList("frameDurations", zero);
+    ar.BeginList("embeddedModels", zero);
+    ar.BeginList("embeddedBrushImages", zero);
+  });
+}
+
+TEST(LegacyDocuments, OldSpriteFramesSurviveSavingAtTheCurrentVersion) {
+  const std::vector<uint8_t> old = LegacyFishDocument();
+  doc::Document document = doc::ReadDocumentBytes(old.data(), old.size());
+  const std::vector<uint8_t> saved = doc::WriteDocumentBytes(document);
+  doc::Document again = doc::ReadDocumentBytes(saved.data(), saved.size());
+
+  auto* fish = dynamic_cast<DS_BaseSpriteProp*>(again.root->slides[0]->constructors[0].get());
+  ASSERT_NE(fish, nullptr);
+  EXPECT_EQ(fish->image.name, u"C:\\fish\\a.png");
+  EXPECT_EQ(fish->speed.value, 70u);
+  EXPECT_TRUE(fish->legacyImages.empty());
+  const auto& records = again.resources->Records().at(fish->image.Key());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].name, u"C:\\fish\\b.png");
+  EXPECT_EQ(records[1].size(), 10u);
+  EXPECT_EQ(again.resources->AllImageFrames().at(fish->image.Key()).frameDurations,
+            (std::vector<float>{0.1f, 0.2f}));
+  // Saved once more, nothing changes.
+  EXPECT_EQ(doc::WriteDocumentBytes(again), saved);
 }
 
 }  // namespace

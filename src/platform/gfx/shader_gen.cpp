@@ -294,7 +294,8 @@ std::string WrapCustomPixel(const std::string& body, const ProgramInterface& ifa
   std::ostringstream s;
   s << "#version 330 core\n" << Varyings(false, false) << InterfaceDeclarations(iface, false)
     << "out vec4 fragColor;\n"
-       "vec4 iD0, iD1, iT0, iT1, iT2, iT3;\nvec4 oC0 = vec4(0.0);\n"
+       "vec4 iD0 = vec4(0.0), iD1 = vec4(0.0), iT0 = vec4(0.0), iT1 = vec4(0.0);\n"
+       "vec4 iT2 = vec4(0.0), iT3 = vec4(0.0), oC0 = vec4(0.0);\n"
     << "#line 1\n"
     << body
     << "\nvoid main() {\n  iD0 = v_d0; iD1 = v_d1; iT0 = v_t0; iT1 = v_t1; iT2 = v_t2; "

@@ -1,0 +1,122 @@
+#include <string>
+
+#include "gfx_test_util.h"
+#include "platform/effect/effect.h"
+
+using namespace gfx;
+using test::DeviceTest;
+using test::Near;
+using test::PixelAt;
+
+namespace {
+
+// The shape of the screen effects: a background and a mask texture, a few floats, two
+// techniques that differ in blending.
+const char* kEffect = R"({
+  "format": "sceneporter-effect", "version": 1,
+  "parameters": [
+    {"name": "Background", "type": "texture"},
+    {"name": "Mask", "type": "texture"},
+    {"name": "multiplier", "type": "float", "default": [1.0]},
+    {"name": "offset", "type": "float2"},
+    {"name": "tint", "type": "float4", "default": [1, 1, 1, 1]}
+  ],
+  "samplers": [
+    {"name": "BackGroundSampler", "texture": "Background", "minFilter": "point", "magFilter": "point", "addressU": "clamp", "addressV": "clamp"},
+    {"name": "MaskSampler", "texture": "Mask"}
+  ],
+  "techniques": [
+    {"name": "Main", "passes": [{
+      "states": {"AlphaBlendEnable": true, "SrcBlend": "SrcAlpha", "DestBlend": "InvSrcAlpha"},
+      "pixelShader": "void ps_main() { vec4 b = texture(BackGroundSampler, iT0.xy + offset); float m = texture(MaskSampler, iT0.xy).a; oC0 = vec4(b.rgb * multiplier * tint.rgb, m); }"}]},
+    {"name": "MainFX", "passes": [{
+      "states": {"AlphaBlendEnable": false},
+      "pixelShader": "void ps_main() { oC0 = texture(BackGroundSampler, iT0.xy + offset) * multiplier; }"}]}
+  ]
+})";
+
+EffectPtr Load(Device& d, const std::string& text) {
+  return Effect::Create(d, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void DrawWith(Device& d, Effect& fx, float w, float h) {
+  uint32_t passes = fx.Begin();
+  for (uint32_t p = 0; p < passes; ++p) {
+    fx.BeginPass(p);
+    test::DrawRect(d, -0.5f, -0.5f, w - 0.5f, h - 0.5f, 0xFFFFFFFF);
+    fx.EndPass();
+  }
+  fx.End();
+}
+
+}  // namespace
+
+TEST_F(DeviceTest, EffectPassesSetStatesParametersAndSamplers) {
+  EffectPtr fx = Load(d(), kEffect);
+  ASSERT_NE(fx, nullptr);
+  const int n = 8;
+  TexturePtr bg = test::MakeTexture(d(), n, n, [](int x, int y) { return test::Pack(x * 30, y * 30, 100, 255); });
+  TexturePtr mask = test::MakeTexture(d(), n, n, [](int, int) { return 0x40000000; });
+  TexturePtr stage0 = test::MakeTexture(d(), 1, 1, [](int, int) { return 0xFFFFFFFF; });
+  d().SetTexture(0, stage0);
+  d().Clear(clear::kTarget, 0xFF000000, 1, 0);
+  EXPECT_TRUE(fx->SetTexture("Background", bg));
+  EXPECT_TRUE(fx->SetTexture("Mask", mask));
+  EXPECT_TRUE(fx->SetFloat("multiplier", 0.5f));
+  const float off[2] = {1.0f / n, 0};  // one texel to the right
+  EXPECT_TRUE(fx->SetFloatArray("offset", off, 2));
+  EXPECT_TRUE(fx->SetTechnique("Main"));
+  DrawWith(d(), *fx, n, n);
+  Image img = d().ReadBackBuffer();
+  const float a = 0x40 / 255.0f;
+  for (int x : {0, 3, 6}) {
+    int r = int(std::lround((x + 1) * 30 * 0.5f * a)), g = int(std::lround(2 * 30 * 0.5f * a));
+    EXPECT_TRUE(Near(PixelAt(img, uint32_t(x), 2), {r, g, int(std::lround(100 * 0.5f * a)), 255}, 1, false)) << x;
+  }
+  // Clamped addressing: the last column reads its own texel.
+  EXPECT_TRUE(Near(PixelAt(img, n - 1, 2), {int(std::lround(7 * 30 * 0.5f * a)), int(std::lround(60 * 0.5f * a)), int(std::lround(50 * a)), 255}, 1, false));
+  // End puts back what the technique changed.
+  EXPECT_EQ(d().GetRenderState(RenderState::AlphaBlendEnable), 0u);
+  EXPECT_EQ(d().GetTexture(0), stage0);
+  EXPECT_EQ(d().GetSamplerState(0, SamplerState::AddressU), uint32_t(TexAddress::Wrap));
+
+  // The unblended technique replaces the pixels.
+  EXPECT_TRUE(fx->SetTechnique("MainFX"));
+  EXPECT_EQ(fx->CurrentTechnique(), "MainFX");
+  DrawWith(d(), *fx, n, n);
+  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 0, 0), {15, 0, 50, 128}, 1));
+}
+
+TEST_F(DeviceTest, EffectSettersRejectUnknownNamesAndKinds) {
+  EffectPtr fx = Load(d(), kEffect);
+  ASSERT_NE(fx, nullptr);
+  EXPECT_FALSE(fx->SetTechnique("BumpmapDistortLow2"));
+  EXPECT_EQ(fx->CurrentTechnique(), "Main");
+  EXPECT_FALSE(fx->SetFloat("stenght", 1));
+  EXPECT_FALSE(fx->SetFloat("Mask", 1));
+  EXPECT_FALSE(fx->SetTexture("multiplier", nullptr));
+  EXPECT_FALSE(fx->SetMatrix("tint", math::Identity()));
+  EXPECT_TRUE(fx->SetVector("tint", {1, 0, 0, 1}));
+}
+
+TEST_F(DeviceTest, BadEffectFilesGiveNoEffect) {
+  std::string good = kEffect;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const std::string bad[] = {
+      "",
+      "{ not json",
+      "\xFE\xFF\x09\x01 compiled bytes of another format",
+      replace("sceneporter-effect", "something-else"),
+      replace("\"AlphaBlendEnable\": true, \"SrcBlend\"", "\"Fog\": true, \"SrcBlend\""),
+      replace("\"SrcAlpha\"", "\"Sideways\""),
+      replace("iT0.xy + offset) * multiplier", "iT0.xy + offset) * nothing_here"),
+      replace("\"texture\": \"Mask\"", "\"texture\": \"multiplier\""),
+      replace("\"name\": \"tint\"", "\"name\": \"gl_tint\""),
+      replace("\"techniques\": [", "\"techniques\": [], \"x\": ["),
+  };
+  for (const std::string& text : bad) EXPECT_EQ(Load(d(), text), nullptr) << text.substr(0, 40);
+}

@@ -279,13 +279,15 @@ Image Decompress(const Image& in) {
   return out;
 }
 
-Image Resample(const Image& input, uint32_t width, uint32_t height, Filter filter) {
+Image Resample(const Image& input, uint32_t width, uint32_t height, Filter filter, Format format) {
   Image out;
   if (input.empty() || width == 0 || height == 0) return out;
   Image decompressed;
   if (IsCompressed(input.format)) decompressed = Decompress(input);
   const Image& s = IsCompressed(input.format) ? decompressed : input;
-  out.format = s.format == Format::R8G8B8 ? Format::X8R8G8B8 : s.format;
+  out.format = format == Format::Unknown ? s.format : format;
+  if (out.format == Format::R8G8B8) out.format = Format::X8R8G8B8;
+  if (IsCompressed(out.format)) out.format = Format::A8R8G8B8;
   out.width = width;
   out.height = height;
   size_t outBpp = TexelBytes(out.format);

@@ -38,9 +38,10 @@ uint32_t NextPowerOfTwo(uint32_t v);
 // DXT blocks to A8R8G8B8; other formats are returned unchanged. All levels are converted.
 Image Decompress(const Image& in);
 
-// Level 0 of `in` scaled to width x height in the same format (compressed images come out as
-// A8R8G8B8). R8G8B8 comes out as X8R8G8B8.
-Image Resample(const Image& in, uint32_t width, uint32_t height, Filter filter);
+// Level 0 of `in` scaled to width x height, in `format` (Unknown keeps the source format;
+// compressed images come out as A8R8G8B8, R8G8B8 as X8R8G8B8; DXT is never produced).
+Image Resample(const Image& in, uint32_t width, uint32_t height, Filter filter,
+               Format format = Format::Unknown);
 
 // Replaces the levels after level 0 by a chain of `levels` - 1 box-filtered reductions
 // (levels = 0 means the full chain).

@@ -1,0 +1,164 @@
+#include "player/resource_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "document/resource_module.h"
+#include "platform/gfx/d3dx_texture.h"
+#include "platform/mesh/x_mesh.h"
+#include "player/render_utils.h"
+
+namespace {
+
+DS_ResourceCache* g_current = nullptr;
+
+TextureInfo MakeRecord(gfx::TexturePtr texture, const gfx::ImageInfo& info) {
+  TextureInfo r;
+  r.texture = std::move(texture);
+  r.width = info.width;
+  r.height = info.height;
+  // A failure leaves whatever size the caller preset; with none the aspect stays 1.
+  r.aspect = info.width ? float(info.height) / float(info.width) : 1.0f;
+  return r;
+}
+
+// Default size (powers of two), one level, managed, the given filter.
+gfx::TextureLoad SingleLevel(gfx::Filter filter) {
+  gfx::TextureLoad load;
+  load.mipLevels = 1;
+  load.filter = filter;
+  return load;
+}
+
+gfx::TexturePtr FromBytes(const std::vector<uint8_t>& bytes, const gfx::TextureLoad& load,
+                          gfx::ImageInfo* info) {
+  gfx::Device* d = DS_Device();
+  if (!d || bytes.empty()) return nullptr;
+  return gfx::CreateTextureFromMemory(*d, bytes.data(), bytes.size(), load, info);
+}
+
+bool IsPlainModuleName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
+}  // namespace
+
+DS_ResourceCache* DS_ResourceCache::Current() { return g_current; }
+void DS_ResourceCache::SetCurrent(DS_ResourceCache* cache) { g_current = cache; }
+
+std::optional<ModuleHandle> DS_ResourceCache::GetModule(const ds_string& name) {
+  // Library names are case-insensitive: one module (and handle) per lower-case name, the form
+  // its folder has.
+  std::string plain = doc::Utf8FromUtf16(name);
+  for (char& c : plain)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  ds_string key = doc::Utf16FromUtf8(plain);
+  if (auto it = modules_.find(key); it != modules_.end()) return it->second;
+  if (!IsPlainModuleName(plain)) return std::nullopt;
+  std::error_code ec;
+  for (const auto& root : doc::ModuleRoots()) {
+    if (std::filesystem::is_directory(root / plain, ec)) {
+      ModuleHandle handle = ModuleHandle(modules_.size() + 1);
+      modules_[key] = handle;
+      return handle;
+    }
+  }
+  return std::nullopt;
+}
+
+gfx::TexturePtr DS_ResourceCache::GetSharedTexture(int32_t number) {
+  gfx::TexturePtr& entry = sharedTextures_[number];
+  if (entry) return entry;
+  if (auto bytes = doc::ProgramResource(number, doc::ModuleResourceType::DDS)) {
+    gfx::TextureLoad load;
+    load.mipLevels = gfx::kDefaultMips;
+    load.filter = gfx::Filter::None;
+    load.mipFilter = gfx::Filter::Box;
+    entry = FromBytes(*bytes, load, nullptr);
+  }
+  return entry;
+}
+
+TextureInfo DS_ResourceCache::GetImageTexture(const ResourceSource& source) {
+  gfx::ImageInfo info;
+  if (!source.name.empty()) {
+    if (!source.data.empty()) {
+      gfx::TexturePtr t = FromBytes(source.data, SingleLevel(gfx::Filter::Point), &info);
+      return MakeRecord(std::move(t), info);
+    }
+    auto it = texturesByPath_.find(source.name);
+    if (it != texturesByPath_.end() && it->second.texture) return it->second;
+    gfx::TexturePtr t;
+    if (gfx::Device* d = DS_Device())
+      t = gfx::CreateTextureFromFile(*d, doc::Utf8FromUtf16(source.name),
+                                     SingleLevel(gfx::Filter::Triangle), &info);
+    return texturesByPath_[source.name] = MakeRecord(std::move(t), info);
+  }
+
+  if (auto module = GetModule(source.library)) {
+    auto key = std::make_pair(*module, source.resourceId);
+    auto it = texturesByModule_.find(key);
+    if (it != texturesByModule_.end() && it->second.texture) return it->second;
+    gfx::TexturePtr t;
+    if (auto bytes = doc::LoadModuleResource(source.library, source.resourceId,
+                                             doc::ModuleResourceType::DDS))
+      t = FromBytes(*bytes, SingleLevel(gfx::Filter::Triangle), &info);
+    if (!t) t = FromBytes(source.data, SingleLevel(gfx::Filter::Point), &info);
+    return texturesByModule_[key] = MakeRecord(std::move(t), info);
+  }
+
+  auto it = texturesByName_.find(source.library);
+  if (it != texturesByName_.end() && it->second.texture) return it->second;
+  // The size is preset, so a picture that cannot be made still has the default 4:3 record.
+  info.width = 800;
+  info.height = 600;
+  gfx::TexturePtr t = FromBytes(source.data, SingleLevel(gfx::Filter::Point), &info);
+  return texturesByName_[source.library] = MakeRecord(std::move(t), info);
+}
+
+MeshBuffers LoadMeshBuffers(const std::vector<uint8_t>* bytes, const ds_string& path,
+                            uint32_t vertexStride) {
+  MeshBuffers r;
+  gfx::Device* d = DS_Device();
+  gfx::MeshData mesh;
+  bool ok = bytes ? gfx::LoadXMesh(bytes->data(), bytes->size(), &mesh)
+                  : gfx::LoadXMeshFile(doc::Utf8FromUtf16(path), &mesh);
+  if (!d || !ok || vertexStride == 0) return r;
+  r.vertexCount = uint32_t(mesh.vertices.size());
+  r.faceCount = mesh.FaceCount();
+  r.indexBuffer = d->CreateIndexBuffer(r.faceCount * 6, gfx::usage::kWriteOnly, gfx::Pool::Managed);
+  r.vertexBuffer = d->CreateVertexBuffer(r.vertexCount * vertexStride, gfx::usage::kWriteOnly, 0,
+                                         gfx::Pool::Managed);
+  void* p = nullptr;
+  if (r.indexBuffer && r.indexBuffer->Lock(0, 0, &p)) {
+    std::memcpy(p, mesh.indices.data(), r.faceCount * 6);
+    r.indexBuffer->Unlock();
+  }
+  if (r.vertexBuffer && r.vertexBuffer->Lock(0, 0, &p)) {
+    // The stride is the caller's; never copy more than the loaded vertices hold.
+    size_t bytesWanted = size_t(r.vertexCount) * vertexStride;
+    size_t bytesHeld = mesh.vertices.size() * sizeof(gfx::MeshVertex);
+    std::memcpy(p, mesh.vertices.data(), std::min(bytesWanted, bytesHeld));
+    r.vertexBuffer->Unlock();
+  }
+  r.radius = mesh.radius;
+  r.centre[0] = mesh.centre.x;
+  r.centre[1] = mesh.centre.y;
+  r.centre[2] = mesh.centre.z;
+  return r;
+}
+
+MeshBuffers DS_ResourceCache::GetMesh(const ResourceSource& source, uint32_t vertexStride) {
+  std::vector<MeshBuffers>& list = meshes_[source.resourceId];
+  if (list.size() == 1) return list.front();
+  if (GetModule(source.library)) {
+    auto bytes = doc::LoadModuleResource(source.library, source.resourceId,
+                                         doc::ModuleResourceType::DDS);
+    list.push_back(bytes ? LoadMeshBuffers(&*bytes, {}, vertexStride) : MeshBuffers{});
+    return list.back();
+  }
+  if (!source.data.empty()) return LoadMeshBuffers(&source.data, {}, vertexStride);
+  return LoadMeshBuffers(nullptr, source.name, vertexStride);
+}

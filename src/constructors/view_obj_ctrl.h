@@ -20,11 +20,19 @@ struct DS_ViewRecord {
 };
 DS_ViewRecord& ViewRecord();
 
+class DS_ABObj;
+
 class DS_ABObj_Constructor : public DS_IOF_Item {
  public:
   DS_SCENE_LEVEL(DS_ABObj_Constructor, 1)
   DS_ABObj_Constructor() = default;
   DS_ABObj_Constructor(const DS_ABObj_Constructor& o) : DS_IOF_Item(), name(o.name) {}
+
+  // Makes the object's render object when its slide is prepared (owned by the caller). Kinds
+  // that have no render object yet draw nothing: the slide skips a null result.
+  virtual DS_ABObj* CreateRenderObject() { return nullptr; }
+  // The render object asks its owner through this hook; nothing answers in the player.
+  virtual int RenderObjectHook(DS_ABObj*) { return 0; }
 
   ds_string name;  // display name, e.g. "Gold fish (animated)"
 };

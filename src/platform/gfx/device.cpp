@@ -966,6 +966,11 @@ Result Device::Present() {
   return Result::Ok;
 }
 
+void Device::WaitIdle() {
+  ctx_->MakeCurrent();
+  glFinish();
+}
+
 Image Device::GetRenderTargetData(const SurfacePtr& surface) const {
   if (!surface) return {};
   ctx_->MakeCurrent();

@@ -260,6 +260,8 @@ class Device {
   Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                          uint32_t stride);
   Result Present();
+  // Blocks until the device has finished every draw issued so far.
+  void WaitIdle();
 
   // Copies a render target into a lockable surface's texture level, as
   // GetRenderTargetData does; here simply returns the texels.

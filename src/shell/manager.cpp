@@ -1,0 +1,269 @@
+#include "shell/manager.h"
+
+#include <exception>
+#include <iostream>
+
+namespace shell {
+
+using namespace window;
+
+const ui::DialogTemplate& SettingsDialogTemplate() {
+  using K = ui::ControlKind;
+  static const ui::DialogTemplate dialog{
+      "Settings",
+      262,
+      154,
+      {
+          {-1, K::kGroupBox, "Settings", 120, 36, 132, 102},
+          {-1, K::kTitle, "Sceneporter animated wallpaper\nQuillmere Scenewright", 9, 6, 242, 18},
+          {-1, K::kEtchedLine, "", 6, 30, 252, 1},
+          {kIdMoreWallpapers, K::kPushButton, "Get more wallpapers...", 12, 42, 96, 18},
+          {kIdOpenFaq, K::kPushButton, "Open FAQ", 12, 66, 96, 18},
+          {kIdHide, K::kPushButton, "Hide this window", 12, 90, 96, 18},
+          {kIdDontShow, K::kAutoCheckBox, "Don't show this at startup", 12, 120, 96, 8},
+          {kIdAutorun, K::kAutoCheckBox, "Autorun on Windows startup", 12, 132, 102, 8},
+          {-1, K::kLabel, "Execution priority:", 126, 48, 60, 12},
+          {kIdPacing, K::kDropDownList, "", 192, 49, 54, 12},
+          {kIdStretch, K::kAutoCheckBox, "Stretch background image", 126, 66, 108, 8},
+          {kIdMute, K::kAutoCheckBox, "Mute sound", 126, 78, 54, 8},
+          {kIdShowIcons, K::kAutoCheckBox, "Show desktop icons", 126, 90, 102, 8},
+          {-1, K::kLabel, "Sound volume", 126, 104, 48, 8},
+          {kIdVolume, K::kTrackbar, "", 126, 114, 120, 18},
+      }};
+  return dialog;
+}
+
+ui::TrayIconSpec TrayIcon() {
+  return ui::TrayIconSpec{kTrayNotify, kTrayNotify, "Quillmere Wallpaper Manager",
+                          "Animated Wallpaper", "Animated wallpaper is running"};
+}
+
+Manager::Manager(ManagerWindowPort& window, MessageQueue& queue, player::PlayerPort& player,
+                 SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui,
+                 WebAddresses addresses)
+    : window_(window),
+      queue_(queue),
+      player_(player),
+      settings_(settings),
+      desktop_(desktop),
+      ui_(ui),
+      addresses_(std::move(addresses)) {}
+
+bool Manager::Start(const std::string& scene_path) {
+  if (!settings_.ReadShowDialog()) return false;
+  // There is no desktop folder view to host here; the wallpaper runs without hosted icons.
+  desktop_.Attach(nullptr);
+  window_.Show(true);
+
+  if (!player_.Create(window_.Native())) return false;
+  std::string error;
+  bool loaded = false;
+  try {
+    loaded = player_.Load(scene_path, &error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!loaded) {
+    std::cerr << kWrongFormat << ' ' << error << '\n';
+    ui_.MessageBox(kWrongFormat, kAppCaption);
+    return false;
+  }
+  player_.Start();
+  player_.SetStretch(settings_.GetStretch());
+  player_.ApplyVolume(settings_.GetVolume(), settings_.GetMute());
+  window_.Show(true);
+
+  CreateSettingsDialog(false);
+  ui_.AddTrayIcon(TrayIcon());
+  queue_.SetTimer(kFrameTimer, settings_.GetTimerPeriod());
+  return true;
+}
+
+void Manager::WindowProc(const Message& message) {
+  if (destroyed_) return;
+  switch (message.message) {
+    case WM_CLOSE:
+      DestroyWindow();
+      break;
+    case WM_DESTROY:
+      ui_.RemoveTrayIcon();
+      queue_.PostQuit(0);
+      break;
+    case WM_PAINT:
+      player_.RenderFrame();
+      break;
+    case WM_COMMAND:
+      OnMenuCommand(static_cast<int>(message.wParam & 0xFFFF));
+      break;
+    case WM_TIMER:
+      if (message.wParam == kFrameTimer) {
+        // Re-armed every tick so that a new pacing level applies from the next one.
+        queue_.SetTimer(kFrameTimer, settings_.GetTimerPeriod());
+        OnTimer();
+      }
+      break;
+    case kTrayNotify:
+      OnTrayNotify(message.lParam);
+      break;
+    case kHideWallpaper:
+      HideWallpaper();
+      break;
+    case kShowWallpaper:
+      ShowWallpaper();
+      break;
+    case kMediaEvent:
+      player_.OnMediaEvent();
+      break;
+    default:
+      break;
+  }
+}
+
+void Manager::DestroyWindow() {
+  WindowProc(Message{WM_DESTROY, 0, 0});
+  destroyed_ = true;
+  queue_.KillTimer(kFrameTimer);
+  ui_.DestroyDialogs();
+  dialog_ = nullptr;
+  window_.Destroy();
+}
+
+void Manager::OnTimer() {
+  player_.RenderFrame();
+  desktop_.SyncIcons();
+  window_.KeepAtBottom();
+}
+
+void Manager::HideWallpaper() {
+  player_.Pause(true);
+  ui_.RemoveTrayIcon();
+  window_.Show(false);
+}
+
+void Manager::ShowWallpaper() {
+  player_.Pause(false);
+  ui_.AddTrayIcon(TrayIcon());
+  window_.Show(true);
+  window_.KeepAtBottom();
+}
+
+std::vector<ui::MenuItem> Manager::LoadMenu() {
+  return {
+      {kCmdConfiguration, "Configuration...", false},
+      {kCmdShowIcons, "Show desktop icons", desktop_.IconsVisible()},
+      {kCmdStretch, "Stretch", settings_.GetStretch()},
+      {kCmdExit, "Exit", false},
+      {0, "", false},
+      {kCmdMoreWallpapers, "Get more wallpapers", false},
+  };
+}
+
+void Manager::OnTrayNotify(intptr_t mouse_message) {
+  if (mouse_message != WM_LBUTTONUP && mouse_message != WM_RBUTTONUP) return;
+  const ui::Point at = ui_.CursorPosition();
+  ui_.TrackPopupMenu(LoadMenu(), at);
+}
+
+void Manager::ToggleStretch() {
+  const bool flag = !settings_.GetStretch();
+  settings_.SetStretch(flag);
+  player_.SetStretch(flag);
+}
+
+void Manager::OnMenuCommand(int id) {
+  switch (id) {
+    case kCmdExit:
+      WindowProc(Message{WM_CLOSE, 0, 0});
+      break;
+    case kCmdStretch:
+      ToggleStretch();
+      if (dialog_) dialog_->SetCheck(kIdStretch, settings_.GetStretch());
+      break;
+    case kCmdMoreWallpapers:
+      ui_.OpenWebPage(addresses_.wallpapers);
+      break;
+    case kCmdConfiguration:
+      if (dialog_) {
+        dialog_->Show(true);
+      } else {
+        CreateSettingsDialog(true);
+      }
+      break;
+    case kCmdShowIcons:
+      desktop_.ToggleIcons();
+      if (dialog_) dialog_->SetCheck(kIdShowIcons, desktop_.IconsVisible());
+      break;
+    default:
+      break;
+  }
+}
+
+void Manager::CreateSettingsDialog(bool show) {
+  dialog_ = ui_.CreateDialog(SettingsDialogTemplate(), *this);
+  if (dialog_ && (show || settings_.ShowDialogFlag() != 0)) dialog_->Show(true);
+}
+
+bool Manager::OnInitDialog(ui::DialogView& view) {
+  dialog_ = &view;
+  view.SetCheck(kIdStretch, settings_.GetStretch());
+  view.SetCheck(kIdDontShow, settings_.ShowDialogFlag() == 0);
+  for (const char* level : {"High", "Normal", "Low"}) view.AddComboItem(kIdPacing, level);
+  view.SetComboSelection(kIdPacing, static_cast<int>(settings_.GetSleepTime()));
+  view.SetCheck(kIdMute, settings_.GetMute());
+  view.SetTrackbarTicFrequency(kIdVolume, 10);
+  view.SetTrackbarRange(kIdVolume, 0, 100, false);
+  view.SetTrackbarPos(kIdVolume, static_cast<int>(settings_.GetVolume()), true);
+  view.SetCheck(kIdShowIcons, desktop_.IconsVisible());
+  view.SetCheck(kIdAutorun, settings_.IsAutorunOn());
+  return true;
+}
+
+void Manager::OnCommand(int id, uint32_t notification) {
+  if (!dialog_) return;
+  switch (id) {
+    case kIdHide:
+      // Hidden, not destroyed: "Configuration..." shows it again.
+      dialog_->Show(false);
+      break;
+    case kIdMoreWallpapers:
+      ui_.OpenWebPage(addresses_.wallpapers);
+      break;
+    case kIdOpenFaq:
+      ui_.OpenWebPage(addresses_.faq);
+      break;
+    case kIdAutorun:
+      settings_.SetAutorun(dialog_->IsChecked(kIdAutorun));
+      break;
+    case kIdDontShow:
+      settings_.WriteShowDialog(!dialog_->IsChecked(kIdDontShow));
+      break;
+    case kIdStretch:
+      ToggleStretch();
+      break;
+    case kIdMute:
+      settings_.SetMute(!settings_.GetMute());
+      player_.ApplyVolume(settings_.GetVolume(), settings_.GetMute());
+      break;
+    case kIdShowIcons:
+      desktop_.ToggleIcons();
+      break;
+    case kIdPacing:
+      // Only the frame timer's period: the label notwithstanding, no process priority changes.
+      if (notification == ui::CBN_SELENDOK) {
+        const int level = dialog_->ComboSelection(kIdPacing);
+        if (level >= 0) settings_.SetSleepTime(static_cast<uint32_t>(level));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Manager::OnHScroll(int id) {
+  if (!dialog_ || id != kIdVolume) return;
+  const int volume = dialog_->TrackbarPos(kIdVolume);
+  settings_.SetVolume(static_cast<uint32_t>(volume < 0 ? 0 : volume));
+  player_.ApplyVolume(settings_.GetVolume(), settings_.GetMute());
+}
+
+}  // namespace shell

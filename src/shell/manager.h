@@ -1,0 +1,98 @@
+#pragma once
+// The manager window's procedure: the start-up chain, the frame timer, hide and show, shutdown,
+// and the tray icon, its menu and the settings dialog that control the wallpaper.
+#include <string>
+#include <vector>
+
+#include "desktop/desktop_icons.h"
+#include "platform/ui/ui.h"
+#include "platform/window/message_queue.h"
+#include "player/player_port.h"
+#include "shell/settings_store.h"
+
+namespace shell {
+
+// The manager window as the procedure needs it.
+class ManagerWindowPort {
+ public:
+  virtual ~ManagerWindowPort() = default;
+  virtual player::NativeWindow Native() = 0;
+  virtual void Show(bool show) = 0;
+  // Below every other window, or directly above the desktop environment's own desktop window.
+  virtual void KeepAtBottom() = 0;
+  virtual void Destroy() = 0;
+};
+
+// Deployment settings: the catalogue page of "Get more wallpapers" and the FAQ page.
+struct WebAddresses {
+  std::string wallpapers;
+  std::string faq;
+};
+
+// Menu commands.
+inline constexpr int kCmdExit = 40001;
+inline constexpr int kCmdStretch = 40004;
+inline constexpr int kCmdMoreWallpapers = 40006;
+inline constexpr int kCmdConfiguration = 40008;
+inline constexpr int kCmdShowIcons = 40009;
+
+// Settings dialog controls.
+inline constexpr int kIdMoreWallpapers = 1004;
+inline constexpr int kIdOpenFaq = 1005;
+inline constexpr int kIdHide = ui::IDCANCEL;
+inline constexpr int kIdAutorun = 1007;
+inline constexpr int kIdDontShow = 1009;
+inline constexpr int kIdStretch = 1012;
+inline constexpr int kIdMute = 1016;
+inline constexpr int kIdShowIcons = 1017;
+inline constexpr int kIdVolume = 1020;
+inline constexpr int kIdPacing = 1022;
+
+inline constexpr char kAppCaption[] = "Sceneporter";
+inline constexpr char kWrongFormat[] = "Cannot open file: Wrong file format.";
+
+const ui::DialogTemplate& SettingsDialogTemplate();
+ui::TrayIconSpec TrayIcon();
+
+class Manager : private ui::DialogProcedure {
+ public:
+  Manager(ManagerWindowPort& window, window::MessageQueue& queue, player::PlayerPort& player,
+          SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui,
+          WebAddresses addresses);
+
+  // The start-up chain: settings, player and document, dialog, tray icon, frame timer. False
+  // ends the process with status 1.
+  bool Start(const std::string& scene_path);
+  void WindowProc(const window::Message& message);
+
+  // The popup menu as it is shown now.
+  std::vector<ui::MenuItem> LoadMenu();
+  ui::DialogView* Dialog() { return dialog_; }
+  bool Destroyed() const { return destroyed_; }
+
+ private:
+  void DestroyWindow();
+  void OnTimer();
+  void HideWallpaper();
+  void ShowWallpaper();
+  void OnTrayNotify(intptr_t mouse_message);
+  void OnMenuCommand(int id);
+  void CreateSettingsDialog(bool show);
+  void ToggleStretch();
+
+  bool OnInitDialog(ui::DialogView& view) override;
+  void OnCommand(int id, uint32_t notification) override;
+  void OnHScroll(int id) override;
+
+  ManagerWindowPort& window_;
+  window::MessageQueue& queue_;
+  player::PlayerPort& player_;
+  SettingsStore& settings_;
+  desktop::DS_Desktop& desktop_;
+  ui::Ui& ui_;
+  WebAddresses addresses_;
+  ui::DialogView* dialog_ = nullptr;
+  bool destroyed_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,325 @@
+#include "shell/manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shell_fakes.h"
+#include "shell_test_util.h"
+
+namespace shell {
+namespace {
+
+using namespace shell_test;
+using ::testing::ElementsAre;
+using window::Message;
+
+// Everything the manager window drives, with a clock the test moves.
+struct Rig {
+  Rig()
+      : queue_([this] { return now_; }),
+        settings_(temp_.path() / "settings", temp_.path() / "autostart", "/usr/bin/sceneporter"),
+        desktop_([] { return nullptr; }),
+        manager_(window_, queue_, player_, settings_, desktop_, ui_,
+                 WebAddresses{"https://wallpapers.test/", "https://faq.test/"}) {}
+
+  void WriteSettings(const std::string& body) {
+    WriteFile(temp_.path() / "settings" / "settings.ini", "[Scenewright]\n" + body);
+  }
+  std::string SettingsText() { return ReadFile(settings_.SettingsFile()); }
+  bool Stored(const std::string& line) { return SettingsText().find(line + "\n") != std::string::npos; }
+
+  // Runs what is due at the current time through the window procedure; returns how many
+  // messages were taken.
+  int Pump() {
+    int taken = 0;
+    Message m;
+    while (queue_.Peek(&m)) {
+      ++taken;
+      if (m.message == window::WM_QUIT) {
+        quitCode_ = static_cast<int>(m.wParam);
+        continue;
+      }
+      manager_.WindowProc(m);
+    }
+    return taken;
+  }
+  void Advance(int ms) { now_ += std::chrono::milliseconds(ms); }
+  // Milliseconds until the next frame, found by stepping the clock.
+  int NextFrameAfter() {
+    const int before = player_.frames;
+    for (int ms = 1; ms <= 1000; ++ms) {
+      Advance(1);
+      Pump();
+      if (player_.frames != before) return ms;
+    }
+    return -1;
+  }
+  void Command(int id) { manager_.WindowProc(Message{window::WM_COMMAND, window::MakeCommand(id), 0}); }
+
+  TempDir temp_;
+  std::chrono::steady_clock::time_point now_{};
+  window::MessageQueue queue_;
+  FakePlayer player_;
+  FakeWindow window_;
+  FakeUi ui_;
+  SettingsStore settings_;
+  desktop::DS_Desktop desktop_;
+  Manager manager_;
+  std::optional<int> quitCode_;
+};
+
+class ManagerTest : public ::testing::Test, protected Rig {};
+
+TEST_F(ManagerTest, StartUpAppliesTheSettingsThenShowsDialogTrayAndStartsTheTimer) {
+  ASSERT_TRUE(manager_.Start("/scenes/lake.scene"));
+  EXPECT_THAT(player_.calls, ElementsAre("Create 4242", "Load /scenes/lake.scene", "Start",
+                                         "SetStretch 1", "ApplyVolume 100 1"));
+  EXPECT_TRUE(window_.visible);
+  ASSERT_TRUE(ui_.tray);
+  EXPECT_EQ(ui_.tray->id, 1025u);
+  EXPECT_EQ(ui_.tray->callbackMessage, 1025u);
+  EXPECT_EQ(ui_.tray->tip, "Quillmere Wallpaper Manager");
+  EXPECT_EQ(ui_.tray->balloonTitle, "Animated Wallpaper");
+  EXPECT_EQ(ui_.tray->balloonText, "Animated wallpaper is running");
+  ASSERT_EQ(ui_.dialogs.size(), 1u);
+  EXPECT_TRUE(ui_.Dialog().visible);
+  EXPECT_EQ(NextFrameAfter(), 30);
+  EXPECT_EQ(NextFrameAfter(), 30);
+  EXPECT_FALSE(std::filesystem::exists(settings_.SettingsFile())) << "start-up writes nothing";
+}
+
+TEST_F(ManagerTest, StoredSettingsReachThePlayerAndTheDialog) {
+  WriteSettings("Show dialog=0\n\"Stretch\"=0\n\"Mute\"=0\n\"Sound Volume\"=35\n\"Sleep time\"=2\n");
+  ASSERT_TRUE(manager_.Start(""));
+  EXPECT_THAT(player_.calls, ElementsAre("Create 4242", "Load ", "Start", "SetStretch 0", "ApplyVolume 35 0"));
+  FakeDialog& dialog = ui_.Dialog();
+  EXPECT_FALSE(dialog.visible);
+  EXPECT_FALSE(dialog.checks[kIdStretch]);
+  EXPECT_TRUE(dialog.checks[kIdDontShow]);
+  EXPECT_FALSE(dialog.checks[kIdMute]);
+  EXPECT_FALSE(dialog.checks[kIdShowIcons]);
+  EXPECT_FALSE(dialog.checks[kIdAutorun]);
+  EXPECT_THAT(dialog.comboItems[kIdPacing], ElementsAre("High", "Normal", "Low"));
+  EXPECT_EQ(dialog.comboSelection[kIdPacing], 2);
+  EXPECT_EQ(dialog.trackbarRange[kIdVolume], (std::pair{0, 100}));
+  EXPECT_EQ(dialog.trackbarPos[kIdVolume], 35);
+  EXPECT_EQ(NextFrameAfter(), 60);
+
+  Command(kCmdConfiguration);
+  EXPECT_TRUE(dialog.visible);
+  EXPECT_EQ(ui_.dialogs.size(), 1u) << "shown again, not created again";
+}
+
+TEST_F(ManagerTest, AFailedStartEndsWithoutTrayIconAndReportsOnlyABadDocument) {
+  struct Case {
+    const char* name;
+    void (*setUp)(Rig&);
+    bool messageBox;
+  };
+  const Case cases[] = {
+      {"player cannot be created", [](Rig& t) { t.player_.createResult = false; }, false},
+      {"document cannot be read", [](Rig& t) { t.player_.loadResult = false; }, true},
+      {"document reader throws", [](Rig& t) { t.player_.loadThrows = true; }, true},
+  };
+  for (const Case& c : cases) {
+    Rig t;
+    c.setUp(t);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(t.manager_.Start("/bad.scene")) << c.name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(t.ui_.tray) << c.name;
+    EXPECT_TRUE(t.ui_.dialogs.empty()) << c.name;
+    EXPECT_EQ(t.player_.frames, 0);
+    if (c.messageBox) {
+      EXPECT_THAT(t.ui_.messageBoxes,
+                  ElementsAre(std::pair<std::string, std::string>("Cannot open file: Wrong file format.", "Sceneporter")));
+      EXPECT_THAT(err, ::testing::HasSubstr("Cannot open file: Wrong file format."));
+      EXPECT_THAT(err, ::testing::HasSubstr("at byte")) << "standard error says what was wrong";
+    } else {
+      EXPECT_TRUE(t.ui_.messageBoxes.empty()) << c.name;
+    }
+  }
+
+  // Settings that can be neither opened nor created: nothing is started.
+  Rig t;
+  WriteFile(t.temp_.path() / "settings", "a file in the settings folder's place");
+  EXPECT_FALSE(t.manager_.Start(""));
+  EXPECT_TRUE(t.player_.calls.empty());
+}
+
+TEST_F(ManagerTest, HideAndShowPauseTheSceneAndTakeTheTrayIconAway) {
+  ASSERT_TRUE(manager_.Start(""));
+  player_.calls.clear();
+  for (int i = 0; i < 100; ++i) {
+    manager_.WindowProc(Message{window::kHideWallpaper, 0, 0});
+    EXPECT_FALSE(ui_.tray);
+    EXPECT_FALSE(window_.visible);
+    manager_.WindowProc(Message{window::kShowWallpaper, 0, 0});
+    EXPECT_TRUE(ui_.tray);
+    EXPECT_TRUE(window_.visible);
+  }
+  EXPECT_EQ(ui_.trayAdds, 101);
+  EXPECT_EQ(player_.calls.size(), 200u);
+  EXPECT_EQ(player_.calls[0], "Pause 1");
+  EXPECT_EQ(player_.calls[1], "Pause 0");
+  // A show without a hide adds no second icon.
+  manager_.WindowProc(Message{window::kShowWallpaper, 0, 0});
+  EXPECT_EQ(ui_.trayAdds, 101);
+}
+
+TEST_F(ManagerTest, CloseAndExitShutDownTheLoop) {
+  for (bool from_menu : {false, true}) {
+    Rig t;
+    ASSERT_TRUE(t.manager_.Start(""));
+    if (from_menu) {
+      t.Command(kCmdExit);
+    } else {
+      t.queue_.Post(Message{window::WM_CLOSE, 0, 0});
+    }
+    t.Pump();
+    EXPECT_EQ(t.quitCode_, 0);
+    EXPECT_FALSE(t.ui_.tray);
+    EXPECT_TRUE(t.ui_.dialogs.empty());
+    EXPECT_TRUE(t.window_.destroyed);
+    const int frames = t.player_.frames;
+    t.Advance(500);
+    t.Pump();
+    EXPECT_EQ(t.player_.frames, frames) << "no timer outlives the window";
+  }
+}
+
+TEST_F(ManagerTest, OtherMessagesReachThePlayer) {
+  ASSERT_TRUE(manager_.Start(""));
+  player_.calls.clear();
+  manager_.WindowProc(Message{window::kMediaEvent, 0, 0});
+  EXPECT_THAT(player_.calls, ElementsAre("OnMediaEvent"));
+  const int frames = player_.frames;
+  manager_.WindowProc(Message{window::WM_PAINT, 0, 0});
+  EXPECT_EQ(player_.frames, frames + 1);
+  const int kept = window_.keptAtBottom;
+  Advance(30);
+  Pump();
+  EXPECT_EQ(window_.keptAtBottom, kept + 1) << "every tick keeps the window at the bottom";
+}
+
+TEST_F(ManagerTest, BothButtonReleasesOpenTheMenuWithItsItemsAndCheckMarks) {
+  ASSERT_TRUE(manager_.Start(""));
+  for (uint32_t mouse : {window::WM_MOUSEMOVE, window::WM_LBUTTONUP, window::WM_RBUTTONUP}) {
+    manager_.WindowProc(Message{window::kTrayNotify, 1025, mouse});
+  }
+  ASSERT_EQ(ui_.menus.size(), 2u);
+  const auto& menu = ui_.menus[0];
+  std::vector<std::tuple<int, std::string, bool>> items;
+  for (const auto& item : menu) items.emplace_back(item.id, item.text, item.checked);
+  EXPECT_THAT(items, ElementsAre(std::tuple{40008, "Configuration...", false},
+                                 std::tuple{40009, "Show desktop icons", false},
+                                 std::tuple{40004, "Stretch", true}, std::tuple{40001, "Exit", false},
+                                 std::tuple{0, "", false},
+                                 std::tuple{40006, "Get more wallpapers", false}));
+  Command(kCmdStretch);
+  EXPECT_FALSE(manager_.LoadMenu()[2].checked);
+}
+
+TEST_F(ManagerTest, MenuCommands) {
+  ASSERT_TRUE(manager_.Start(""));
+  FakeDialog& dialog = ui_.Dialog();
+  player_.calls.clear();
+
+  Command(kCmdStretch);
+  EXPECT_TRUE(Stored("\"Stretch\"=0"));
+  EXPECT_THAT(player_.calls, ElementsAre("SetStretch 0"));
+  EXPECT_FALSE(dialog.checks[kIdStretch]) << "the dialog follows the menu";
+  Command(kCmdStretch);
+  EXPECT_TRUE(Stored("\"Stretch\"=1"));
+  EXPECT_TRUE(dialog.checks[kIdStretch]);
+
+  // Without an icon list there is nothing to show or hide.
+  dialog.checks[kIdShowIcons] = true;
+  Command(kCmdShowIcons);
+  EXPECT_FALSE(dialog.checks[kIdShowIcons]);
+  EXPECT_FALSE(manager_.LoadMenu()[1].checked);
+
+  Command(kCmdMoreWallpapers);
+  EXPECT_THAT(ui_.pagesOpened, ElementsAre("https://wallpapers.test/"));
+
+  ui_.procedure->OnCommand(kIdHide, ui::BN_CLICKED);
+  EXPECT_FALSE(dialog.visible);
+  Command(kCmdConfiguration);
+  EXPECT_TRUE(dialog.visible);
+  EXPECT_FALSE(window_.destroyed);
+}
+
+TEST_F(ManagerTest, DialogControlsChangeTheirSettingsAndTakeEffect) {
+  ASSERT_TRUE(manager_.Start(""));
+  FakeDialog& dialog = ui_.Dialog();
+  player_.calls.clear();
+
+  ui_.ClickCheckBox(kIdStretch);
+  EXPECT_TRUE(Stored("\"Stretch\"=0"));
+  ui_.ClickCheckBox(kIdMute);
+  EXPECT_TRUE(Stored("\"Mute\"=0"));
+  EXPECT_THAT(player_.calls, ElementsAre("SetStretch 0", "ApplyVolume 100 0"));
+
+  player_.calls.clear();
+  ui_.ClickCheckBox(kIdMute);
+  dialog.trackbarPos[kIdVolume] = 40;
+  ui_.procedure->OnHScroll(kIdVolume);
+  EXPECT_TRUE(Stored("\"Sound Volume\"=40"));
+  EXPECT_THAT(player_.calls, ElementsAre("ApplyVolume 100 1", "ApplyVolume 40 1"))
+      << "moved while muted: stored, still silent";
+
+  const struct {
+    int level;
+    int period;
+  } pacing[] = {{0, 10}, {2, 60}, {1, 30}};
+  for (const auto& p : pacing) {
+    dialog.comboSelection[kIdPacing] = p.level;
+    ui_.procedure->OnCommand(kIdPacing, 1 /* selection changing, not yet taken */);
+    ui_.procedure->OnCommand(kIdPacing, ui::CBN_SELENDOK);
+    EXPECT_TRUE(Stored("\"Sleep time\"=" + std::to_string(p.level)));
+    NextFrameAfter();  // the tick already armed runs on the old period
+    EXPECT_EQ(NextFrameAfter(), p.period) << "level " << p.level;
+  }
+
+  ui_.ClickCheckBox(kIdDontShow);
+  EXPECT_TRUE(Stored("Show dialog=0"));
+  ui_.ClickCheckBox(kIdDontShow);
+  EXPECT_TRUE(Stored("Show dialog=1"));
+
+  ui_.ClickCheckBox(kIdAutorun);
+  EXPECT_TRUE(settings_.IsAutorunOn());
+  ui_.ClickCheckBox(kIdAutorun);
+  EXPECT_FALSE(std::filesystem::exists(settings_.AutorunFile()));
+
+  ui_.procedure->OnCommand(kIdOpenFaq, ui::BN_CLICKED);
+  ui_.procedure->OnCommand(kIdMoreWallpapers, ui::BN_CLICKED);
+  EXPECT_THAT(ui_.pagesOpened, ElementsAre("https://faq.test/", "https://wallpapers.test/"));
+}
+
+TEST(MessageLoopTest, PostedMessagesComeFirstTimersLastAndIdlePollsSleep) {
+  auto now = std::chrono::steady_clock::time_point{};
+  window::MessageQueue queue([&] { return now; });
+  std::vector<uint32_t> seen;
+  int sleeps = 0;
+  queue.SetTimer(window::kFrameTimer, 10);
+  queue.Post(Message{window::kHideWallpaper, 0, 0});
+  const int code = window::RunMessageLoop(
+      queue,
+      [&](const Message& m) {
+        seen.push_back(m.message);
+        if (m.message == window::WM_TIMER) {
+          queue.Post(Message{window::kShowWallpaper, 0, 0});
+          queue.PostQuit(3);
+        }
+      },
+      [&] {
+        ++sleeps;
+        now += std::chrono::milliseconds(5);
+      });
+  EXPECT_EQ(code, 3);
+  EXPECT_THAT(seen, ElementsAre(window::kHideWallpaper, window::WM_TIMER, window::kShowWallpaper));
+  EXPECT_EQ(sleeps, 2);
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,125 @@
+#pragma once
+// In-process stand-ins for what the manager window drives: the player, the window, the UI.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui.h"
+#include "player/player_port.h"
+#include "shell/manager.h"
+
+namespace shell_test {
+
+class FakePlayer : public player::PlayerPort {
+ public:
+  std::vector<std::string> calls;
+  bool createResult = true;
+  bool loadResult = true;
+  bool loadThrows = false;
+  int frames = 0;
+
+  bool Create(player::NativeWindow window) override {
+    calls.push_back("Create " + std::to_string(window));
+    return createResult;
+  }
+  bool Load(const std::string& path, std::string* error) override {
+    calls.push_back("Load " + path);
+    if (loadThrows) throw std::runtime_error("unexpected end of document at byte 12");
+    if (!loadResult) *error = "bad banner at byte 0";
+    return loadResult;
+  }
+  void Start() override { calls.push_back("Start"); }
+  void SetStretch(bool stretch) override { calls.push_back("SetStretch " + std::to_string(stretch)); }
+  void ApplyVolume(uint32_t volume, bool mute) override {
+    calls.push_back("ApplyVolume " + std::to_string(volume) + " " + std::to_string(mute));
+  }
+  void RenderFrame() override { ++frames; }
+  void OnMediaEvent() override { calls.push_back("OnMediaEvent"); }
+  void Pause(bool pause) override { calls.push_back("Pause " + std::to_string(pause)); }
+};
+
+class FakeWindow : public shell::ManagerWindowPort {
+ public:
+  bool visible = false;
+  bool destroyed = false;
+  int keptAtBottom = 0;
+  player::NativeWindow Native() override { return 4242; }
+  void Show(bool show) override { visible = show; }
+  void KeepAtBottom() override { ++keptAtBottom; }
+  void Destroy() override { destroyed = true; }
+};
+
+class FakeDialog : public ui::DialogView {
+ public:
+  bool visible = false;
+  std::string caption;
+  std::map<int, bool> checks;
+  std::map<int, std::vector<std::string>> comboItems;
+  std::map<int, int> comboSelection;
+  std::map<int, int> trackbarPos;
+  std::map<int, std::pair<int, int>> trackbarRange;
+
+  void Show(bool show) override { visible = show; }
+  bool IsVisible() override { return visible; }
+  void SetCaption(const std::string& text) override { caption = text; }
+  void SetCheck(int id, bool checked) override { checks[id] = checked; }
+  bool IsChecked(int id) override { return checks[id]; }
+  void AddComboItem(int id, const std::string& text) override { comboItems[id].push_back(text); }
+  void SetComboSelection(int id, int index) override { comboSelection[id] = index; }
+  int ComboSelection(int id) override {
+    auto it = comboSelection.find(id);
+    return it == comboSelection.end() ? -1 : it->second;
+  }
+  void SetTrackbarTicFrequency(int, int) override {}
+  void SetTrackbarRange(int id, int low, int high, bool) override { trackbarRange[id] = {low, high}; }
+  void SetTrackbarPos(int id, int position, bool) override {
+    const auto [low, high] = trackbarRange[id];
+    trackbarPos[id] = position < low ? low : position > high ? high : position;
+  }
+  int TrackbarPos(int id) override { return trackbarPos[id]; }
+};
+
+class FakeUi : public ui::Ui {
+ public:
+  std::optional<ui::TrayIconSpec> tray;
+  int trayAdds = 0;
+  std::vector<std::vector<ui::MenuItem>> menus;
+  std::vector<std::unique_ptr<FakeDialog>> dialogs;
+  ui::DialogProcedure* procedure = nullptr;
+  std::vector<std::pair<std::string, std::string>> messageBoxes;
+  std::vector<std::string> pagesOpened;
+
+  bool AddTrayIcon(const ui::TrayIconSpec& spec) override {
+    if (tray) return false;
+    tray = spec;
+    ++trayAdds;
+    return true;
+  }
+  void RemoveTrayIcon() override { tray.reset(); }
+  ui::Point CursorPosition() override { return {640, 790}; }
+  void TrackPopupMenu(const std::vector<ui::MenuItem>& items, ui::Point) override { menus.push_back(items); }
+  ui::DialogView* CreateDialog(const ui::DialogTemplate&, ui::DialogProcedure& proc) override {
+    dialogs.push_back(std::make_unique<FakeDialog>());
+    procedure = &proc;
+    proc.OnInitDialog(*dialogs.back());
+    return dialogs.back().get();
+  }
+  void DestroyDialogs() override {
+    dialogs.clear();
+    procedure = nullptr;
+  }
+  void MessageBox(const std::string& text, const std::string& caption) override {
+    messageBoxes.emplace_back(text, caption);
+  }
+  void OpenWebPage(const std::string& address) override { pagesOpened.push_back(address); }
+
+  FakeDialog& Dialog() { return *dialogs.back(); }
+  // The user clicks an auto check box: it flips itself, then the dialog hears of it.
+  void ClickCheckBox(int id) {
+    Dialog().checks[id] = !Dialog().checks[id];
+    procedure->OnCommand(id, ui::BN_CLICKED);
+  }
+};
+
+}  // namespace shell_test

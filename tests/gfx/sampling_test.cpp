@@ -1,0 +1,124 @@
+// Texture addressing, coordinate-set selection, locked texture levels and the lit water vertex.
+#include <cstring>
+
+#include "gfx_test_util.h"
+
+using namespace gfx;
+using test::DeviceTest;
+using test::Near;
+using test::Pack;
+using test::PixelAt;
+using test::Unpack;
+
+namespace {
+
+Color Column(int x, int) { return Pack(x * 60, 0, 0, 255); }  // 4 texels wide: 0, 60, 120, 180
+
+void PointSampleTexture(Device& d) {
+  d.SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+  d.SetTextureStageState(0, StageState::ColorArg1, ta::kTexture);
+  d.SetSamplerState(0, SamplerState::MinFilter, uint32_t(TexFilter::Point));
+  d.SetSamplerState(0, SamplerState::MagFilter, uint32_t(TexFilter::Point));
+}
+
+}  // namespace
+
+TEST_F(DeviceTest, AddressModesBeyondTheTexture) {
+  d().SetTexture(0, test::MakeTexture(d(), 4, 1, Column));
+  PointSampleTexture(d());
+  // u = 1.125 is texel 0 again when wrapping, texel 3 mirrored or clamped; u = 1.875 is texel 3
+  // wrapped, texel 0 mirrored and texel 3 clamped.
+  struct Case {
+    TexAddress mode;
+    int red[2];
+  } cases[] = {{TexAddress::Wrap, {0, 180}}, {TexAddress::Mirror, {180, 0}}, {TexAddress::Clamp, {180, 180}}};
+  for (const Case& c : cases) {
+    d().SetSamplerState(0, SamplerState::AddressU, uint32_t(c.mode));
+    // A four-pixel quad over u 1..2: pixel 0 samples u = 1.125 and pixel 3 u = 1.875.
+    test::DrawRect(d(), -0.5f, -0.5f, 3.5f, 0.5f, 0xFFFFFFFF, 1.0f, 0, 2.0f, 1);
+    Image img = d().ReadBackBuffer();
+    EXPECT_EQ(PixelAt(img, 0, 0).r, c.red[0]) << int(c.mode);
+    EXPECT_EQ(PixelAt(img, 3, 0).r, c.red[1]) << int(c.mode);
+  }
+}
+
+TEST_F(DeviceTest, StagesReadTheCoordinateSetTheyAreGiven) {
+  // Two coordinate sets (28-byte vertices): set 0 reads texel 0, set 1 texel 3.
+  struct V {
+    float x, y, z, rhw, u0, v0, u1, v1;
+  };
+  const float a = 0.125f, b = 0.875f;
+  V q[4] = {{0, 8, 0, 1, a, 0.5f, b, 0.5f}, {0, 0, 0, 1, a, 0.5f, b, 0.5f},
+            {8, 8, 0, 1, a, 0.5f, b, 0.5f}, {8, 0, 0, 1, a, 0.5f, b, 0.5f}};
+  static_assert(sizeof(V) == 32);
+  d().SetTexture(0, test::MakeTexture(d(), 4, 1, Column));
+  PointSampleTexture(d());
+  d().SetFVF(fvf::kXYZRHW | fvf::kTex2);
+  for (uint32_t set : {0u, 1u}) {
+    d().SetTextureStageState(0, StageState::TexCoordIndex, set);
+    d().DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(V));
+    EXPECT_EQ(PixelAt(d().ReadBackBuffer(), 3, 3).r, set == 0 ? 0 : 180);
+  }
+}
+
+TEST_F(DeviceTest, LockedTextureLevelsReachTheDevice) {
+  TexturePtr t = d().CreateTexture(4, 4, 0, usage::kDynamic, Format::A8R8G8B8, Pool::Default);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->LevelCount(), 3u);
+  LockedRect r;
+  ASSERT_TRUE(t->LockRect(0, &r));
+  EXPECT_EQ(r.pitch, 16u);
+  LockedRect again;
+  EXPECT_FALSE(t->LockRect(0, &again));  // one lock at a time
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      Color c = Pack(10 * x, 20 * y, 77, 255);
+      std::memcpy(r.bits + y * r.pitch + x * 4, &c, 4);
+    }
+  t->UnlockRect(0);
+  d().SetTexture(0, t);
+  PointSampleTexture(d());
+  test::DrawRect(d(), -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 3, 2), {30, 40, 77, 255}, 0));
+  // Render targets are not lockable.
+  TexturePtr rt = d().CreateTexture(4, 4, 1, usage::kRenderTarget, Format::A8R8G8B8, Pool::Default);
+  EXPECT_FALSE(rt->LockRect(0, &r));
+  EXPECT_EQ(r.bits, nullptr);
+}
+
+TEST_F(DeviceTest, WaterVertexColourStandsInForTheDiffuseMaterial) {
+  // 36-byte vertices: position, normal, colour, one coordinate set. Lighting on with a black
+  // diffuse material: the vertex colour's alpha becomes the lit alpha, its colour the diffuse
+  // material (here 0, so only ambient is left).
+  struct V {
+    float p[3], n[3];
+    Color c;
+    float u, v;
+  };
+  static_assert(sizeof(V) == 36);
+  VertexBufferPtr vb = d().CreateVertexBuffer(sizeof(V), usage::kDynamic, 0, Pool::Default);
+  void* p = nullptr;
+  ASSERT_TRUE(vb->Lock(0, 0, &p));
+  V v{{10, 12, 5}, {0, 0, -1}, 0x60000000, 0, 0};
+  std::memcpy(p, &v, sizeof v);
+  vb->Unlock();
+  d().SetTransform(TransformType::Projection, math::OrthoOffCenterLH(-0.5f, kW - 0.5f, kH - 0.5f, -0.5f, 0, 100));
+  d().SetRenderState(RenderState::Lighting, 1);
+  d().SetRenderState(RenderState::Ambient, 0xFF404040);
+  Light light;
+  light.diffuse = {1, 1, 1, 1};
+  d().SetLight(0, light);
+  d().LightEnable(0, true);
+  Material m;
+  m.diffuse = {0, 0, 0, 1};
+  m.ambient = {0.5f, 0.5f, 0.5f, 1};
+  d().SetMaterial(m);
+  d().SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg2));
+  d().SetTextureStageState(0, StageState::AlphaOp, uint32_t(TextureOp::SelectArg2));
+  d().SetTextureStageState(0, StageState::AlphaArg2, ta::kDiffuse);
+  d().SetRenderState(RenderState::ColorWriteEnable, 0xF);
+  d().SetFVF(fvf::kXYZ | fvf::kNormal | fvf::kDiffuse | fvf::kTex1);
+  d().SetStreamSource(0, vb, 0, sizeof(V));
+  ASSERT_EQ(d().DrawPrimitive(PrimitiveType::PointList, 0, 1), Result::Ok);
+  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 10, 12), {0x20, 0x20, 0x20, 0x60}, 1));
+}

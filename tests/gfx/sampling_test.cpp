@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "gfx_test_util.h"
+#include "platform/math/d3dx_math.h"
 
 using namespace gfx;
 using test::DeviceTest;
@@ -121,4 +122,28 @@ TEST_F(DeviceTest, WaterVertexColourStandsInForTheDiffuseMaterial) {
   d().SetStreamSource(0, vb, 0, sizeof(V));
   ASSERT_EQ(d().DrawPrimitive(PrimitiveType::PointList, 0, 1), Result::Ok);
   EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 10, 12), {0x20, 0x20, 0x20, 0x60}, 1));
+}
+
+TEST_F(DeviceTest, TransformedGeometryKeepsDirect3DsHalfPixelRelation) {
+  // A picture quad 0..n x 0..8 through the pixel-space camera of the 2D lights: Direct3D puts
+  // pixel centre i at x = i, which samples u = i / n, half way between texels i - 1 and i.
+  const int n = 16;
+  auto texel = [](int x, int) { return Pack(x * 16, 0, 0, 255); };
+  d().SetTexture(0, test::MakeTexture(d(), n, 1, texel));
+  d().SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+  d().SetSamplerState(0, SamplerState::MinFilter, uint32_t(TexFilter::Linear));
+  d().SetSamplerState(0, SamplerState::MagFilter, uint32_t(TexFilter::Linear));
+  d().SetSamplerState(0, SamplerState::AddressU, uint32_t(TexAddress::Clamp));
+  d().SetTransform(TransformType::View, math::LookAtLH({0, 0, -1}, {0, 0, 0}, {0, 1, 0}));
+  d().SetTransform(TransformType::Projection, math::OrthoOffCenterLH(0, float(kW), float(kH), 0, -5000, 5000));
+  struct V {
+    float x, y, z, u, v;
+  } q[4] = {{0, 8, 0, 0, 1}, {0, 0, 0, 0, 0}, {n, 8, 0, 1, 1}, {n, 0, 0, 1, 0}};
+  d().SetFVF(fvf::kXYZ | fvf::kTex1);
+  d().DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(V));
+  Image img = d().ReadBackBuffer();
+  for (int i = 1; i < n; ++i)
+    EXPECT_NEAR(PixelAt(img, uint32_t(i), 4).r, (i - 1) * 16 + 8, 1) << i;
+  EXPECT_EQ(PixelAt(img, 0, 4).r, 0);
+  EXPECT_EQ(PixelAt(img, n, 4).r, 0);  // outside the quad: the clear colour
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/mesh/x_mesh.h"
@@ -70,5 +71,56 @@ TEST(XMeshTest, DamagedFilesGiveAnEmptyMesh) {
     MeshData mesh;
     EXPECT_FALSE(LoadXMesh(bad[i].data(), bad[i].size(), &mesh)) << i;
     EXPECT_TRUE(mesh.empty()) << i;
+  }
+}
+
+namespace {
+
+// Average cache misses per face of a FIFO post-transform cache of the given size.
+double Acmr(const std::vector<uint16_t>& indices, size_t cacheSize) {
+  std::vector<uint16_t> fifo;
+  size_t misses = 0;
+  for (uint16_t i : indices)
+    if (std::find(fifo.begin(), fifo.end(), i) == fifo.end()) {
+      ++misses;
+      fifo.push_back(i);
+      if (fifo.size() > cacheSize) fifo.erase(fifo.begin());
+    }
+  return double(misses) / double(indices.size() / 3);
+}
+
+}  // namespace
+
+TEST(XMeshTest, FaceOrderIsOptimisedForTheVertexCache) {
+  // A 16 x 16 grid of quads listed in a scattered order.
+  const int n = 16, stride = n + 1;
+  std::string x = "xof 0303txt 0032\nMesh {\n" + std::to_string(stride * stride) + ";\n";
+  for (int y = 0; y <= n; ++y)
+    for (int c = 0; c <= n; ++c)
+      x += std::to_string(c) + ".0;" + std::to_string(y) + ".0;0.0;" + (y == n && c == n ? ";\n" : ",\n");
+  std::vector<uint16_t> fileOrder;
+  x += std::to_string(n * n * 2) + ";\n";
+  for (int k = 0; k < n * n; ++k) {
+    int q = (k * 97) % (n * n);  // 97 is coprime with 256: every quad once
+    int c = q % n, y = q / n;
+    uint16_t a = uint16_t(y * stride + c), b = uint16_t(a + 1), d = uint16_t(a + stride), e = uint16_t(d + 1);
+    fileOrder.insert(fileOrder.end(), {a, d, b, b, d, e});
+    x += "3;" + std::to_string(a) + "," + std::to_string(d) + "," + std::to_string(b) + ";,\n";
+    x += "3;" + std::to_string(b) + "," + std::to_string(d) + "," + std::to_string(e) + ";" +
+         (k == n * n - 1 ? ";\n" : ",\n");
+  }
+  x += "}\n";
+  MeshData mesh;
+  std::vector<uint8_t> bytes = test::Bytes(x);
+  ASSERT_TRUE(LoadXMesh(bytes.data(), bytes.size(), &mesh));
+  ASSERT_EQ(mesh.FaceCount(), 512u);
+  double before = Acmr(fileOrder, 16), after = Acmr(mesh.indices, 16);
+  EXPECT_GT(before, 1.5);
+  EXPECT_LT(after, 0.9);
+  // Vertices are numbered in order of first use.
+  uint16_t highest = 0;
+  for (uint16_t i : mesh.indices) {
+    EXPECT_LE(i, highest + 1);
+    highest = std::max(highest, i);
   }
 }

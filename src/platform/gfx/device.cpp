@@ -506,13 +506,20 @@ void Device::ResetStates() {
 
 TexturePtr Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                  Format format, Pool pool) {
-  if (width == 0 || height == 0 || width > kMaxImageExtent || height > kMaxImageExtent)
+  if (width == 0 || height == 0 || width > kMaxImageExtent || height > kMaxImageExtent) {
+    ReportOnce("texture not created", "size out of range");
     return nullptr;
+  }
   if (format == Format::R8G8B8) format = Format::X8R8G8B8;
-  if (format == Format::Unknown) return nullptr;
-  if ((usage & usage::kRenderTarget) &&
-      (format != Format::A8R8G8B8 && format != Format::X8R8G8B8))
+  if (format == Format::Unknown) {
+    ReportOnce("texture not created", "no format");
     return nullptr;
+  }
+  if ((usage & usage::kRenderTarget) &&
+      (format != Format::A8R8G8B8 && format != Format::X8R8G8B8)) {
+    ReportOnce("texture not created", "render targets are 32-bit colour only");
+    return nullptr;
+  }
   uint32_t full = FullMipCount(width, height);
   if (levels == 0 || levels > full) levels = full;
   return TexturePtr(new Texture(ctx_, width, height, levels, usage, format, pool));
@@ -728,7 +735,10 @@ bool Device::PrepareDraw(PrimitiveType type, const uint8_t* upData, uint32_t upS
                          uint32_t vertexCount, uint32_t firstVertexOffset) {
   BindTargets();
   Layout layout = decl_ ? LayoutFromDecl(*decl_) : LayoutFromFvf(fvf_);
-  if (layout.pos.offset < 0) return false;
+  if (layout.pos.offset < 0) {
+    ReportOnce("draw skipped", "the vertex layout has no position");
+    return false;
+  }
 
   // ---- keys ----
   VertexKey vk;
@@ -888,7 +898,10 @@ bool Device::PrepareDraw(PrimitiveType type, const uint8_t* upData, uint32_t upS
     glBindBuffer(GL_ARRAY_BUFFER, upBuffer_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(vertexCount) * stride), upData, GL_STREAM_DRAW);
   } else {
-    if (!stream_) return false;
+    if (!stream_) {
+      ReportOnce("draw skipped", "no vertex buffer on stream 0");
+      return false;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, stream_->GlName());
   }
   size_t base = upData ? 0 : streamOffset_ + firstVertexOffset;
@@ -924,7 +937,10 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint
                                     uint32_t primitiveCount) {
   uint32_t n = VertexCount(type, primitiveCount);
   if (n == 0) return Result::Ok;
-  if (!indices_ || (size_t(startIndex) + n) * 2 > indices_->Size()) return Result::InvalidCall;
+  if (!indices_ || (size_t(startIndex) + n) * 2 > indices_->Size()) {
+    ReportOnce("draw skipped", "indices outside the index buffer");
+    return Result::InvalidCall;
+  }
   if (!PrepareDraw(type, nullptr, 0, n, 0)) return Result::InvalidCall;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->GlName());
   glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(n), GL_UNSIGNED_SHORT,

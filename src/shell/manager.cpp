@@ -38,7 +38,7 @@ ui::TrayIconSpec TrayIcon() {
                           "Animated Wallpaper", "Animated wallpaper is running"};
 }
 
-Manager::Manager(ManagerWindowPort& window, MessageQueue& queue, player::PlayerPort& player,
+Manager::Manager(ManagerWindow& window, MessageQueue& queue, player::PlayerPort& player,
                  SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui,
                  WebAddresses addresses)
     : window_(window),

@@ -6,22 +6,12 @@
 
 #include "desktop/desktop_icons.h"
 #include "platform/ui/ui.h"
+#include "platform/window/manager_window.h"
 #include "platform/window/message_queue.h"
 #include "player/player_port.h"
 #include "shell/settings_store.h"
 
 namespace shell {
-
-// The manager window as the procedure needs it.
-class ManagerWindowPort {
- public:
-  virtual ~ManagerWindowPort() = default;
-  virtual player::NativeWindow Native() = 0;
-  virtual void Show(bool show) = 0;
-  // Below every other window, or directly above the desktop environment's own desktop window.
-  virtual void KeepAtBottom() = 0;
-  virtual void Destroy() = 0;
-};
 
 // Deployment settings: the catalogue page of "Get more wallpapers" and the FAQ page.
 struct WebAddresses {
@@ -56,7 +46,7 @@ ui::TrayIconSpec TrayIcon();
 
 class Manager : private ui::DialogProcedure {
  public:
-  Manager(ManagerWindowPort& window, window::MessageQueue& queue, player::PlayerPort& player,
+  Manager(window::ManagerWindow& window, window::MessageQueue& queue, player::PlayerPort& player,
           SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui,
           WebAddresses addresses);
 
@@ -84,7 +74,7 @@ class Manager : private ui::DialogProcedure {
   void OnCommand(int id, uint32_t notification) override;
   void OnHScroll(int id) override;
 
-  ManagerWindowPort& window_;
+  window::ManagerWindow& window_;
   window::MessageQueue& queue_;
   player::PlayerPort& player_;
   SettingsStore& settings_;

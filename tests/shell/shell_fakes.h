@@ -39,7 +39,7 @@ class FakePlayer : public player::PlayerPort {
   void Pause(bool pause) override { calls.push_back("Pause " + std::to_string(pause)); }
 };
 
-class FakeWindow : public shell::ManagerWindowPort {
+class FakeWindow : public window::ManagerWindow {
  public:
   bool visible = false;
   bool destroyed = false;

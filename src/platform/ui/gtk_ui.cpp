@@ -1,0 +1,367 @@
+#include "platform/ui/gtk_ui.h"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <map>
+
+#include "platform/ui/browser.h"
+
+namespace ui {
+namespace {
+
+using window::Message;
+
+// Dialog units to pixels, sized for the toolkit's fonts rather than the 8-point face the units
+// were designed for.
+constexpr int kPixelsPerUnit = 2;
+
+GdkPixbuf* DrawTrayIcon() {
+  constexpr int kSize = 48;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+  cairo_t* cr = cairo_create(surface);
+  cairo_pattern_t* water = cairo_pattern_create_linear(0, 0, 0, kSize);
+  cairo_pattern_add_color_stop_rgb(water, 0, 0.35, 0.75, 0.95);
+  cairo_pattern_add_color_stop_rgb(water, 1, 0.02, 0.22, 0.48);
+  cairo_arc(cr, kSize / 2.0, kSize / 2.0, kSize / 2.0 - 1, 0, 2 * M_PI);
+  cairo_set_source(cr, water);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.9, 0.95, 1.0);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  // A wave across the middle.
+  cairo_move_to(cr, 6, 28);
+  cairo_curve_to(cr, 14, 18, 20, 38, 28, 28);
+  cairo_curve_to(cr, 34, 20, 38, 32, 42, 26);
+  cairo_set_line_width(cr, 3.5);
+  cairo_stroke(cr);
+  cairo_pattern_destroy(water);
+  cairo_destroy(cr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, kSize, kSize);
+  cairo_surface_destroy(surface);
+  return pixbuf;
+}
+
+struct MenuCommand {
+  window::MessageQueue* queue;
+  int id;
+};
+
+}  // namespace
+
+// A dialog built from its template inside a fixed layout.
+class GtkUi::Dialog : public DialogView {
+ public:
+  Dialog(const DialogTemplate& layout, DialogProcedure& procedure) : procedure_(procedure) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), layout.caption.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_widget_set_size_request(fixed, layout.width * kPixelsPerUnit, layout.height * kPixelsPerUnit);
+    gtk_container_add(GTK_CONTAINER(window_), fixed);
+    for (const Control& control : layout.controls) Add(GTK_FIXED(fixed), control);
+    // Closing from the title bar is the cancel button: hidden, not destroyed.
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                       static_cast<Dialog*>(self)->procedure_.OnCommand(IDCANCEL, BN_CLICKED);
+                       return TRUE;
+                     }),
+                     this);
+    gtk_widget_show_all(fixed);
+    quiet_ = true;
+    procedure_.OnInitDialog(*this);
+    quiet_ = false;
+  }
+  ~Dialog() override { gtk_widget_destroy(window_); }
+
+  void Show(bool show) override {
+    if (show) {
+      gtk_window_present(GTK_WINDOW(window_));
+    } else {
+      gtk_widget_hide(window_);
+    }
+  }
+  bool IsVisible() override { return gtk_widget_get_visible(window_); }
+  void SetCaption(const std::string& caption) override {
+    gtk_window_set_title(GTK_WINDOW(window_), caption.c_str());
+  }
+  void SetCheck(int id, bool checked) override {
+    if (GtkWidget* w = Find(id); w && GTK_IS_TOGGLE_BUTTON(w)) {
+      Quietly([&] { gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), checked); });
+    }
+  }
+  bool IsChecked(int id) override {
+    GtkWidget* w = Find(id);
+    return w && GTK_IS_TOGGLE_BUTTON(w) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
+  }
+  void AddComboItem(int id, const std::string& text) override {
+    if (GtkWidget* w = Find(id); w && GTK_IS_COMBO_BOX_TEXT(w)) {
+      gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), text.c_str());
+    }
+  }
+  void SetComboSelection(int id, int index) override {
+    if (GtkWidget* w = Find(id); w && GTK_IS_COMBO_BOX(w)) {
+      Quietly([&] { gtk_combo_box_set_active(GTK_COMBO_BOX(w), index); });
+    }
+  }
+  int ComboSelection(int id) override {
+    GtkWidget* w = Find(id);
+    return w && GTK_IS_COMBO_BOX(w) ? gtk_combo_box_get_active(GTK_COMBO_BOX(w)) : -1;
+  }
+  void SetTrackbarTicFrequency(int, int) override {}  // drawn without tick marks
+  void SetTrackbarRange(int id, int low, int high, bool) override {
+    if (GtkWidget* w = Find(id); w && GTK_IS_RANGE(w)) {
+      Quietly([&] {
+        gtk_range_set_range(GTK_RANGE(w), low, high);
+        gtk_range_set_increments(GTK_RANGE(w), 1, std::max(1, (high - low) / 5));
+      });
+    }
+  }
+  void SetTrackbarPos(int id, int position, bool) override {
+    if (GtkWidget* w = Find(id); w && GTK_IS_RANGE(w)) {
+      Quietly([&] { gtk_range_set_value(GTK_RANGE(w), position); });
+    }
+  }
+  int TrackbarPos(int id) override {
+    GtkWidget* w = Find(id);
+    return w && GTK_IS_RANGE(w) ? static_cast<int>(std::lround(gtk_range_get_value(GTK_RANGE(w)))) : 0;
+  }
+
+ private:
+  struct Binding {
+    Dialog* dialog;
+    int id;
+  };
+
+  GtkWidget* Find(int id) {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+  }
+  template <typename F>
+  void Quietly(F change) {
+    const bool was = quiet_;
+    quiet_ = true;
+    change();
+    quiet_ = was;
+  }
+  Binding* Bind(int id) {
+    bindings_.push_back(std::make_unique<Binding>(Binding{this, id}));
+    return bindings_.back().get();
+  }
+  static void Clicked(GtkWidget*, gpointer data) {
+    auto* b = static_cast<Binding*>(data);
+    if (!b->dialog->quiet_) b->dialog->procedure_.OnCommand(b->id, BN_CLICKED);
+  }
+  static void Picked(GtkWidget*, gpointer data) {
+    auto* b = static_cast<Binding*>(data);
+    if (!b->dialog->quiet_) b->dialog->procedure_.OnCommand(b->id, CBN_SELENDOK);
+  }
+  static void Scrolled(GtkWidget*, gpointer data) {
+    auto* b = static_cast<Binding*>(data);
+    if (!b->dialog->quiet_) b->dialog->procedure_.OnHScroll(b->id);
+  }
+
+  void Add(GtkFixed* fixed, const Control& c) {
+    GtkWidget* w = nullptr;
+    const char* text = c.text.c_str();
+    switch (c.kind) {
+      case ControlKind::kTitle:
+        w = gtk_label_new(text);
+        gtk_label_set_justify(GTK_LABEL(w), GTK_JUSTIFY_CENTER);
+        break;
+      case ControlKind::kLabel:
+        w = gtk_label_new(text);
+        gtk_label_set_xalign(GTK_LABEL(w), 0);
+        gtk_label_set_yalign(GTK_LABEL(w), 0.5);
+        break;
+      case ControlKind::kEtchedLine:
+        w = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+        break;
+      case ControlKind::kPushButton:
+        w = gtk_button_new_with_label(text);
+        g_signal_connect(w, "clicked", G_CALLBACK(Clicked), Bind(c.id));
+        break;
+      case ControlKind::kAutoCheckBox:
+        w = gtk_check_button_new_with_label(text);
+        g_signal_connect(w, "toggled", G_CALLBACK(Clicked), Bind(c.id));
+        break;
+      case ControlKind::kGroupBox:
+        w = gtk_frame_new(text);
+        break;
+      case ControlKind::kDropDownList:
+        w = gtk_combo_box_text_new();
+        g_signal_connect(w, "changed", G_CALLBACK(Picked), Bind(c.id));
+        break;
+      case ControlKind::kTrackbar:
+        w = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
+        gtk_scale_set_draw_value(GTK_SCALE(w), FALSE);
+        gtk_range_set_round_digits(GTK_RANGE(w), 0);
+        g_signal_connect(w, "value-changed", G_CALLBACK(Scrolled), Bind(c.id));
+        break;
+    }
+    if (c.id >= 0) {
+      gtk_widget_set_name(w, ("control-" + std::to_string(c.id)).c_str());
+      controls_[c.id] = w;
+    }
+    gtk_widget_set_size_request(w, c.width * kPixelsPerUnit, c.height * kPixelsPerUnit);
+    gtk_fixed_put(fixed, w, c.x * kPixelsPerUnit, c.y * kPixelsPerUnit);
+  }
+
+  DialogProcedure& procedure_;
+  GtkWidget* window_ = nullptr;
+  std::map<int, GtkWidget*> controls_;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+  bool quiet_ = false;
+};
+
+GtkUi::GtkUi(window::MessageQueue& queue) : queue_(queue) {}
+
+GtkUi::~GtkUi() {
+  DestroyDialogs();
+  RemoveTrayIcon();
+  if (menu_) gtk_widget_destroy(menu_);
+  if (pendingNotification_) {
+    g_cancellable_cancel(pendingNotification_);
+    g_object_unref(pendingNotification_);
+  }
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+bool GtkUi::AddTrayIcon(const TrayIconSpec& spec) {
+  if (trayIcon_) return false;
+  traySpec_ = spec;
+  GdkPixbuf* picture = DrawTrayIcon();
+  trayIcon_ = gtk_status_icon_new_from_pixbuf(picture);
+  g_object_unref(picture);
+  gtk_status_icon_set_tooltip_text(trayIcon_, spec.tip.c_str());
+  gtk_status_icon_set_title(trayIcon_, spec.tip.c_str());
+  g_signal_connect(trayIcon_, "button-release-event",
+                   G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer self) {
+                     auto* ui = static_cast<GtkUi*>(self);
+                     intptr_t mouse = 0;
+                     if (event->button == 1) mouse = window::WM_LBUTTONUP;
+                     if (event->button == 3) mouse = window::WM_RBUTTONUP;
+                     if (mouse) {
+                       ui->queue_.Post(Message{ui->traySpec_.callbackMessage, ui->traySpec_.id, mouse});
+                     }
+                     return TRUE;
+                   }),
+                   this);
+  gtk_status_icon_set_visible(trayIcon_, TRUE);
+  ShowBalloon(spec);
+  return true;
+}
+
+void GtkUi::RemoveTrayIcon() {
+  if (!trayIcon_) return;
+  gtk_status_icon_set_visible(trayIcon_, FALSE);
+  g_object_unref(trayIcon_);
+  trayIcon_ = nullptr;
+}
+
+void GtkUi::ShowBalloon(const TrayIconSpec& spec) {
+  // Asynchronous all the way: a missing notification service must never stall the frame loop.
+  struct Balloon {
+    std::string title, text;
+    GCancellable* cancellable;
+  };
+  if (pendingNotification_) {
+    g_cancellable_cancel(pendingNotification_);
+    g_object_unref(pendingNotification_);
+  }
+  pendingNotification_ = g_cancellable_new();
+  auto* balloon = new Balloon{spec.balloonTitle, spec.balloonText,
+                              G_CANCELLABLE(g_object_ref(pendingNotification_))};
+  g_bus_get(
+      G_BUS_TYPE_SESSION, pendingNotification_,
+      +[](GObject*, GAsyncResult* result, gpointer data) {
+        auto* balloon = static_cast<Balloon*>(data);
+        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+        if (bus) {
+          g_dbus_connection_call(
+              bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+              "org.freedesktop.Notifications", "Notify",
+              g_variant_new("(susssasa{sv}i)", "Sceneporter", 0u, "", balloon->title.c_str(),
+                            balloon->text.c_str(), nullptr, nullptr, -1),
+              nullptr, G_DBUS_CALL_FLAGS_NONE, -1, balloon->cancellable, nullptr, nullptr);
+          g_object_unref(bus);
+        }
+        g_object_unref(balloon->cancellable);
+        delete balloon;
+      },
+      balloon);
+}
+
+Point GtkUi::CursorPosition() {
+  Point at;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+    gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+  }
+  return at;
+}
+
+void GtkUi::TrackPopupMenu(const std::vector<MenuItem>& items, Point at) {
+  // Built anew each time it is shown.
+  if (menu_) gtk_widget_destroy(menu_);
+  menu_ = gtk_menu_new();
+  for (const MenuItem& item : items) {
+    GtkWidget* entry = nullptr;
+    if (item.id == 0) {
+      entry = gtk_separator_menu_item_new();
+    } else if (item.checked) {
+      entry = gtk_check_menu_item_new_with_label(item.text.c_str());
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(entry), TRUE);
+    } else {
+      entry = gtk_menu_item_new_with_label(item.text.c_str());
+    }
+    if (item.id != 0) {
+      auto* command = new MenuCommand{&queue_, item.id};
+      g_signal_connect_data(
+          entry, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+            auto* c = static_cast<MenuCommand*>(data);
+            c->queue->Post(Message{window::WM_COMMAND, window::MakeCommand(c->id), 0});
+          }),
+          command, +[](gpointer data, GClosure*) { delete static_cast<MenuCommand*>(data); },
+          GConnectFlags(0));
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), entry);
+  }
+  gtk_widget_show_all(menu_);
+  static Point position;
+  position = at;
+  gtk_menu_popup(
+      GTK_MENU(menu_), nullptr, nullptr,
+      +[](GtkMenu*, gint* x, gint* y, gboolean* push_in, gpointer) {
+        *x = position.x;
+        *y = position.y;
+        *push_in = TRUE;
+      },
+      nullptr, 0, gtk_get_current_event_time());
+}
+
+DialogView* GtkUi::CreateDialog(const DialogTemplate& layout, DialogProcedure& procedure) {
+  dialogs_.push_back(std::make_unique<Dialog>(layout, procedure));
+  return dialogs_.back().get();
+}
+
+void GtkUi::DestroyDialogs() { dialogs_.clear(); }
+
+void GtkUi::MessageBox(const std::string& text, const std::string& caption) {
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                          GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+void GtkUi::OpenWebPage(const std::string& address) { ui::OpenWebPage(address); }
+
+bool GtkUi::Pump() { return g_main_context_iteration(nullptr, FALSE); }
+
+}  // namespace ui

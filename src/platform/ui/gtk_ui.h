@@ -1,0 +1,47 @@
+#pragma once
+// The UI service on GTK 3: a status icon in the XEmbed tray, popup menus, dialogs laid out from
+// their templates, the message box, and the balloon as a desktop notification.
+#include <memory>
+#include <vector>
+
+#include "platform/ui/ui.h"
+#include "platform/window/message_queue.h"
+
+typedef struct _GtkStatusIcon GtkStatusIcon;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GCancellable GCancellable;
+
+namespace ui {
+
+class GtkUi : public Ui, public window::EventSource {
+ public:
+  // GTK must be initialised. Tray and menu messages are posted to queue.
+  explicit GtkUi(window::MessageQueue& queue);
+  ~GtkUi() override;
+
+  bool AddTrayIcon(const TrayIconSpec& spec) override;
+  void RemoveTrayIcon() override;
+  Point CursorPosition() override;
+  void TrackPopupMenu(const std::vector<MenuItem>& items, Point at) override;
+  DialogView* CreateDialog(const DialogTemplate& dialog, DialogProcedure& procedure) override;
+  void DestroyDialogs() override;
+  void MessageBox(const std::string& text, const std::string& caption) override;
+  void OpenWebPage(const std::string& address) override;
+
+  // Runs the toolkit's pending events.
+  bool Pump() override;
+
+  class Dialog;
+
+ private:
+  void ShowBalloon(const TrayIconSpec& spec);
+
+  window::MessageQueue& queue_;
+  GtkStatusIcon* trayIcon_ = nullptr;
+  TrayIconSpec traySpec_;
+  GtkWidget* menu_ = nullptr;
+  GCancellable* pendingNotification_ = nullptr;
+  std::vector<std::unique_ptr<Dialog>> dialogs_;
+};
+
+}  // namespace ui

@@ -1,0 +1,284 @@
+#include "platform/window/x11_desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <vector>
+
+namespace window {
+namespace {
+
+// Carries a window message to the manager window: l[0] is the message number.
+constexpr char kMessageAtom[] = "SCENEPORTER_WINDOW_MESSAGE";
+
+Display* g_quiet_display = nullptr;
+XErrorHandler g_previous_handler = nullptr;
+
+int QuietErrorHandler(Display* display, XErrorEvent* error) {
+  if (display == g_quiet_display || g_previous_handler == nullptr) return 0;
+  return g_previous_handler(display, error);
+}
+
+Atom Intern(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+// A property holding 32-bit items (windows, atoms, cardinals), as longs.
+std::vector<unsigned long> ReadList(Display* display, Window window, Atom property, Atom type) {
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual_type, &format,
+                         &count, &remaining, &data) == Success &&
+      data != nullptr) {
+    if (actual_type == type && format == 32) {
+      auto* values = reinterpret_cast<unsigned long*>(data);
+      items.assign(values, values + count);
+    }
+  }
+  if (data) XFree(data);
+  return items;
+}
+
+std::vector<Window> Children(Display* display, Window parent) {
+  Window root = 0, unused = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  std::vector<Window> list;
+  if (XQueryTree(display, parent, &root, &unused, &children, &count) && children) {
+    list.assign(children, children + count);  // bottom to top
+  }
+  if (children) XFree(children);
+  return list;
+}
+
+bool HasClass(Display* display, Window window, const char* class_name) {
+  XClassHint hint{};
+  if (!XGetClassHint(display, window, &hint)) return false;
+  const bool match = hint.res_class && std::strcmp(hint.res_class, class_name) == 0;
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return match;
+}
+
+Window SearchClass(Display* display, Window parent, const char* class_name, int depth) {
+  auto children = Children(display, parent);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (HasClass(display, *it, class_name)) return *it;
+    // A window manager's frame holds the client one or two levels down.
+    if (depth > 0) {
+      if (Window inside = SearchClass(display, *it, class_name, depth - 1)) return inside;
+    }
+  }
+  return 0;
+}
+
+void SetAtoms(Display* display, Window window, const char* property, std::vector<const char*> names) {
+  std::vector<Atom> atoms;
+  for (const char* name : names) atoms.push_back(Intern(display, name));
+  XChangeProperty(display, window, Intern(display, property), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+}
+
+}  // namespace
+
+void IgnoreErrorsOn(Display* display) {
+  g_quiet_display = display;
+  XErrorHandler previous = XSetErrorHandler(QuietErrorHandler);
+  if (previous != QuietErrorHandler) g_previous_handler = previous;
+}
+
+Window FindDesktopHost(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  // Window managers with virtual roots name them: per desktop, or on the root's children.
+  auto roots = ReadList(display, root, Intern(display, "_NET_VIRTUAL_ROOTS"), XA_WINDOW);
+  if (!roots.empty()) {
+    auto current = ReadList(display, root, Intern(display, "_NET_CURRENT_DESKTOP"), XA_CARDINAL);
+    const size_t desktop = current.empty() ? 0 : current[0];
+    return desktop < roots.size() ? roots[desktop] : roots[0];
+  }
+  const Atom swm_vroot = Intern(display, "__SWM_VROOT");
+  for (Window child : Children(display, root)) {
+    auto vroot = ReadList(display, child, swm_vroot, XA_WINDOW);
+    if (!vroot.empty() && vroot[0] != 0) return vroot[0];
+  }
+  return root;
+}
+
+Window FindWindowOfClass(Display* display, Window host, const char* class_name) {
+  return SearchClass(display, host, class_name, 2);
+}
+
+bool SendWindowMessage(Display* display, Window target, uint32_t message) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = target;
+  event.xclient.format = 32;
+  if (message == WM_CLOSE) {
+    event.xclient.message_type = Intern(display, "WM_PROTOCOLS");
+    event.xclient.data.l[0] = static_cast<long>(Intern(display, "WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+  } else {
+    event.xclient.message_type = Intern(display, kMessageAtom);
+    event.xclient.data.l[0] = static_cast<long>(message);
+  }
+  const bool sent = XSendEvent(display, target, False, NoEventMask, &event) != 0;
+  XFlush(display);
+  return sent;
+}
+
+std::unique_ptr<X11ManagerWindow> X11ManagerWindow::Create(Display* display, Window host,
+                                                           MessageQueue& queue) {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(display, host, &root, &x, &y, &width, &height, &border, &depth)) return nullptr;
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = None;  // the player paints every pixel
+  attributes.event_mask = ExposureMask | StructureNotifyMask;
+  const Window window =
+      XCreateWindow(display, host, 0, 0, width, height, 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+  if (window == 0) return nullptr;
+
+  XClassHint hint{const_cast<char*>(kManagerClass), const_cast<char*>(kManagerClass)};
+  XSetClassHint(display, window, &hint);
+  XStoreName(display, window, kManagerClass);
+  XSizeHints size{};
+  size.flags = USPosition | USSize | PMinSize | PMaxSize;
+  size.width = size.min_width = size.max_width = static_cast<int>(width);
+  size.height = size.min_height = size.max_height = static_cast<int>(height);
+  XSetWMNormalHints(display, window, &size);
+  XWMHints wm_hints{};
+  wm_hints.flags = InputHint;
+  wm_hints.input = False;
+  XSetWMHints(display, window, &wm_hints);
+
+  SetAtoms(display, window, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DESKTOP"});
+  SetAtoms(display, window, "_NET_WM_STATE",
+           {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR",
+            "_NET_WM_STATE_SKIP_PAGER"});
+  long all_desktops = 0xFFFFFFFF;
+  XChangeProperty(display, window, Intern(display, "_NET_WM_DESKTOP"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&all_desktops), 1);
+  // Motif hints: no decorations.
+  long motif[5] = {2, 0, 0, 0, 0};
+  const Atom motif_atom = Intern(display, "_MOTIF_WM_HINTS");
+  XChangeProperty(display, window, motif_atom, motif_atom, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
+  Atom delete_window = Intern(display, "WM_DELETE_WINDOW");
+  XSetWMProtocols(display, window, &delete_window, 1);
+  XFlush(display);
+  return std::unique_ptr<X11ManagerWindow>(new X11ManagerWindow(display, host, window, queue));
+}
+
+X11ManagerWindow::X11ManagerWindow(Display* display, Window host, Window window, MessageQueue& queue)
+    : display_(display),
+      host_(host),
+      window_(window),
+      queue_(queue),
+      wmProtocols_(Intern(display, "WM_PROTOCOLS")),
+      wmDeleteWindow_(Intern(display, "WM_DELETE_WINDOW")),
+      message_(Intern(display, kMessageAtom)),
+      clientListStacking_(Intern(display, "_NET_CLIENT_LIST_STACKING")),
+      windowType_(Intern(display, "_NET_WM_WINDOW_TYPE")),
+      typeDesktop_(Intern(display, "_NET_WM_WINDOW_TYPE_DESKTOP")) {}
+
+X11ManagerWindow::~X11ManagerWindow() { Destroy(); }
+
+void X11ManagerWindow::Show(bool show) {
+  if (!window_) return;
+  if (show) {
+    XMapWindow(display_, window_);
+  } else {
+    XUnmapWindow(display_, window_);
+  }
+  XFlush(display_);
+}
+
+void X11ManagerWindow::Destroy() {
+  if (!window_) return;
+  XDestroyWindow(display_, window_);
+  XFlush(display_);
+  window_ = 0;
+}
+
+bool X11ManagerWindow::IsDesktopType(Window window) {
+  for (unsigned long type : ReadList(display_, window, windowType_, XA_ATOM)) {
+    if (type == typeDesktop_) return true;
+  }
+  return false;
+}
+
+void X11ManagerWindow::KeepAtBottom() {
+  if (!window_) return;
+  auto stacking = ReadList(display_, DefaultRootWindow(display_), clientListStacking_, XA_WINDOW);
+  if (stacking.empty()) {
+    // No window manager: the window is a plain child of the host.
+    auto children = Children(display_, host_);
+    if (!children.empty() && children.front() != window_) XLowerWindow(display_, window_);
+    XFlush(display_);
+    return;
+  }
+  // Managed windows, bottom to top. Below ours there may only be the desktop environment's own
+  // desktop window.
+  Window desktop_window = 0;
+  bool misplaced = false;
+  for (Window client : stacking) {
+    if (client == window_) break;
+    if (IsDesktopType(client)) {
+      desktop_window = client;
+    } else {
+      misplaced = true;
+    }
+  }
+  if (!misplaced) return;
+  XWindowChanges changes{};
+  if (desktop_window) {
+    changes.sibling = desktop_window;
+    changes.stack_mode = Above;
+    XReconfigureWMWindow(display_, window_, DefaultScreen(display_), CWSibling | CWStackMode, &changes);
+  } else {
+    changes.stack_mode = Below;
+    XReconfigureWMWindow(display_, window_, DefaultScreen(display_), CWStackMode, &changes);
+  }
+  XFlush(display_);
+}
+
+void X11ManagerWindow::Translate(const XEvent& event) {
+  if (event.xany.window != window_) return;
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) queue_.Post(Message{WM_PAINT, 0, 0});
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type == wmProtocols_ &&
+          static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow_) {
+        queue_.Post(Message{WM_CLOSE, 0, 0});
+      } else if (event.xclient.message_type == message_) {
+        const auto message = static_cast<uint32_t>(event.xclient.data.l[0]);
+        // Only what other programs are meant to send.
+        if (message == WM_CLOSE || message == kHideWallpaper || message == kShowWallpaper) {
+          queue_.Post(Message{message, 0, 0});
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool X11ManagerWindow::Pump() {
+  bool any = false;
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    Translate(event);
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace window

@@ -1,0 +1,58 @@
+#pragma once
+// The manager window on X11: a desktop-type window filling the root window (or the virtual root a
+// window manager names), kept below every other window, reached by other processes through
+// client messages.
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/window/manager_window.h"
+#include "platform/window/message_queue.h"
+
+namespace window {
+
+inline constexpr char kManagerClass[] = "VLRManager";
+inline constexpr char kForeignClass[] = "VLRManager_prv";
+
+// The window the wallpaper lives in: the virtual root when the window manager has one, else the
+// root window.
+Window FindDesktopHost(Display* display);
+
+// The topmost window under host (its own or inside a window manager's frame) whose WM_CLASS class
+// is class_name; 0 when there is none.
+Window FindWindowOfClass(Display* display, Window host, const char* class_name);
+
+// Delivers WM_CLOSE (as the standard close request), kHideWallpaper or kShowWallpaper to a window
+// of another process.
+bool SendWindowMessage(Display* display, Window target, uint32_t message);
+
+// Ignores protocol errors on this connection (windows of other processes may vanish at any time)
+// and leaves errors of other connections to the handler installed before.
+void IgnoreErrorsOn(Display* display);
+
+class X11ManagerWindow : public ManagerWindow, public EventSource {
+ public:
+  // Creates it as a child of host with host's size; null on failure. Messages go to queue.
+  static std::unique_ptr<X11ManagerWindow> Create(Display* display, Window host, MessageQueue& queue);
+  ~X11ManagerWindow() override;
+
+  player::NativeWindow Native() override { return window_; }
+  void Show(bool show) override;
+  void KeepAtBottom() override;
+  void Destroy() override;
+  bool Pump() override;
+
+ private:
+  X11ManagerWindow(Display* display, Window host, Window window, MessageQueue& queue);
+  bool IsDesktopType(Window window);
+  void Translate(const XEvent& event);
+
+  Display* display_;
+  Window host_;
+  Window window_;
+  MessageQueue& queue_;
+  Atom wmProtocols_, wmDeleteWindow_, message_, clientListStacking_, windowType_, typeDesktop_;
+};
+
+}  // namespace window

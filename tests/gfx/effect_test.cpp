@@ -120,3 +120,24 @@ TEST_F(DeviceTest, BadEffectFilesGiveNoEffect) {
   };
   for (const std::string& text : bad) EXPECT_EQ(Load(d(), text), nullptr) << text.substr(0, 40);
 }
+
+TEST_F(DeviceTest, EffectVertexProgramsTakeMatrixParameters) {
+  const std::string text = R"({
+    "format": "sceneporter-effect", "version": 1,
+    "parameters": [{"name": "toClip", "type": "float4x4"}, {"name": "colour", "type": "float4"}],
+    "techniques": [{"name": "T", "passes": [{
+      "vertexShader": "void vs_main() { oPos = toClip * vec4(a_position.xyz, 1.0); }",
+      "pixelShader": "void ps_main() { oC0 = colour; }"}]}]
+  })";
+  EffectPtr fx = Load(d(), text);
+  ASSERT_NE(fx, nullptr);
+  // Pixel rectangle 0..kW x 0..kH to clip space; the quad covers the left half only. In GLSL
+  // `toClip * v` is the row-vector product v x toClip.
+  math::Matrix m = math::OrthoOffCenterLH(0, float(kW), float(kH), 0, 0, 1);
+  EXPECT_TRUE(fx->SetMatrix("toClip", m));
+  EXPECT_TRUE(fx->SetVector("colour", {0, 1, 0, 1}));
+  DrawWith(d(), *fx, kW / 2.0f, kH);
+  Image img = d().ReadBackBuffer();
+  EXPECT_TRUE(Near(PixelAt(img, 5, 5), {0, 255, 0, 255}, 0, false));
+  EXPECT_TRUE(Near(PixelAt(img, kW - 5, 5), {0, 0, 0, 255}, 0, false));
+}

@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "gfx_test_util.h"
+#include "platform/gfx/d3dx_texture.h"
+#include "platform/image/dds.h"
 #include "platform/math/d3dx_math.h"
 
 using namespace gfx;
@@ -146,4 +148,45 @@ TEST_F(DeviceTest, TransformedGeometryKeepsDirect3DsHalfPixelRelation) {
     EXPECT_NEAR(PixelAt(img, uint32_t(i), 4).r, (i - 1) * 16 + 8, 1) << i;
   EXPECT_EQ(PixelAt(img, 0, 4).r, 0);
   EXPECT_EQ(PixelAt(img, n, 4).r, 0);  // outside the quad: the clear colour
+}
+
+TEST_F(DeviceTest, CompressedAndSignedTexturesSampleWhatTheFileHolds) {
+  // DXT1 block: red / blue endpoints, texel row 0 indices 0, 1, 2, 3.
+  const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};
+  Image dxt{Format::DXT1, 4, 4, {std::vector<uint8_t>(block, block + 8)}};
+  std::vector<uint8_t> file = EncodeDds(dxt);
+  ImageInfo info;
+  TextureLoad oneLevel;
+  oneLevel.mipLevels = 1;
+  TexturePtr t = CreateTextureFromMemory(d(), file.data(), file.size(), oneLevel, &info);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetFormat(), Format::DXT1);  // lockable as blocks, sampled decoded
+  EXPECT_EQ(info.format, Format::DXT1);
+  d().SetTexture(0, t);
+  d().SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+  d().SetSamplerState(0, SamplerState::MinFilter, uint32_t(TexFilter::Point));
+  d().SetSamplerState(0, SamplerState::MagFilter, uint32_t(TexFilter::Point));
+  test::DrawRect(d(), -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+  Image img = d().ReadBackBuffer();
+  EXPECT_TRUE(Near(PixelAt(img, 0, 0), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(img, 1, 0), {0, 0, 255, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(img, 2, 0), {170, 0, 85, 255}, 1));
+
+  // Two signed 16-bit channels as a bump map: (0.5, 0) moves the next stage by half its width.
+  Image v16{Format::V16U16, 1, 1, {{0x00, 0x40, 0x00, 0x00}}};
+  TexturePtr bump = d().CreateTextureFromImage(v16);
+  ASSERT_NE(bump, nullptr);
+  d().SetTexture(0, bump);
+  d().SetTexture(1, test::MakeTexture(d(), 4, 1, Column));
+  d().SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::BumpEnvMap));
+  d().SetTextureStageState(0, StageState::BumpEnvMat00, FloatBits(1.0f));
+  d().SetTextureStageState(1, StageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+  d().SetTextureStageState(1, StageState::ColorArg1, ta::kTexture);
+  d().SetTextureStageState(1, StageState::TexCoordIndex, 0);
+  d().SetSamplerState(1, SamplerState::MinFilter, uint32_t(TexFilter::Point));
+  d().SetSamplerState(1, SamplerState::MagFilter, uint32_t(TexFilter::Point));
+  test::DrawRect(d(), -0.5f, -0.5f, 3.5f, 0.5f, 0xFFFFFFFF);
+  img = d().ReadBackBuffer();
+  EXPECT_EQ(PixelAt(img, 0, 0).r, 120);  // texel 0 + 2 = texel 2
+  EXPECT_EQ(PixelAt(img, 3, 0).r, 60);   // texel 3 + 2 wraps to texel 1
 }

@@ -16,7 +16,8 @@
 //
 // Parameter types: texture, float, float2, float3, float4, float4x4; "count" makes an array.
 // Shader text sees every non-texture parameter as a uniform of its name and every sampler as a
-// sampler2D of its name; sampler i is bound to texture stage i.
+// sampler2D of its name; sampler i is bound to texture stage i. A float4x4 set from a
+// math::Matrix keeps the row-vector convention: in GLSL `m * v` is the product v x m.
 #include <cstdint>
 #include <memory>
 #include <string>

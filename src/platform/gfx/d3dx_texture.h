@@ -30,6 +30,8 @@ struct TextureLoad {
 };
 
 // Null when the bytes are not a readable image; `info` is then left as the caller set it.
+// A compressed picture keeps its format unless it has to be scaled or given levels the file
+// lacks; it is then decompressed to A8R8G8B8 (we have no block encoder).
 TexturePtr CreateTextureFromMemory(Device& device, const uint8_t* data, size_t size,
                                    const TextureLoad& load, ImageInfo* info);
 TexturePtr CreateTextureFromFile(Device& device, const std::string& path, const TextureLoad& load,

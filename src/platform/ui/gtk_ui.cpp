@@ -221,11 +221,15 @@ GtkUi::~GtkUi() {
   DestroyDialogs();
   RemoveTrayIcon();
   if (menu_) gtk_widget_destroy(menu_);
-  if (pendingNotification_) {
-    g_cancellable_cancel(pendingNotification_);
-    g_object_unref(pendingNotification_);
+  if (pendingBus_) {
+    g_cancellable_cancel(pendingBus_);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_object_unref(pendingBus_);
   }
-  while (g_main_context_iteration(nullptr, FALSE)) {
+  if (bus_) {
+    g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+    g_object_unref(bus_);
   }
 }
 
@@ -262,36 +266,39 @@ void GtkUi::RemoveTrayIcon() {
 }
 
 void GtkUi::ShowBalloon(const TrayIconSpec& spec) {
-  // Asynchronous all the way: a missing notification service must never stall the frame loop.
-  struct Balloon {
-    std::string title, text;
-    GCancellable* cancellable;
-  };
-  if (pendingNotification_) {
-    g_cancellable_cancel(pendingNotification_);
-    g_object_unref(pendingNotification_);
+  balloonTitle_ = spec.balloonTitle;
+  balloonText_ = spec.balloonText;
+  if (bus_) {
+    SendBalloon();
+    return;
   }
-  pendingNotification_ = g_cancellable_new();
-  auto* balloon = new Balloon{spec.balloonTitle, spec.balloonText,
-                              G_CANCELLABLE(g_object_ref(pendingNotification_))};
+  if (pendingBus_) return;  // sent once the bus is there
+  // Asynchronous all the way: a missing session bus must never stall the frame loop.
+  pendingBus_ = g_cancellable_new();
   g_bus_get(
-      G_BUS_TYPE_SESSION, pendingNotification_,
-      +[](GObject*, GAsyncResult* result, gpointer data) {
-        auto* balloon = static_cast<Balloon*>(data);
-        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-        if (bus) {
-          g_dbus_connection_call(
-              bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-              "org.freedesktop.Notifications", "Notify",
-              g_variant_new("(susssasa{sv}i)", "Sceneporter", 0u, "", balloon->title.c_str(),
-                            balloon->text.c_str(), nullptr, nullptr, -1),
-              nullptr, G_DBUS_CALL_FLAGS_NONE, -1, balloon->cancellable, nullptr, nullptr);
-          g_object_unref(bus);
+      G_BUS_TYPE_SESSION, pendingBus_,
+      +[](GObject*, GAsyncResult* result, gpointer self) {
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_finish(result, &error);
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {  // we are gone
+          g_error_free(error);
+          return;
         }
-        g_object_unref(balloon->cancellable);
-        delete balloon;
+        if (error) g_error_free(error);
+        auto* ui = static_cast<GtkUi*>(self);
+        g_clear_object(&ui->pendingBus_);
+        ui->bus_ = bus;
+        if (bus) ui->SendBalloon();
       },
-      balloon);
+      this);
+}
+
+void GtkUi::SendBalloon() {
+  g_dbus_connection_call(bus_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications", "Notify",
+                         g_variant_new("(susssasa{sv}i)", "Sceneporter", 0u, "", balloonTitle_.c_str(),
+                                       balloonText_.c_str(), nullptr, nullptr, -1),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
 Point GtkUi::CursorPosition() {

@@ -2,6 +2,7 @@
 // The UI service on GTK 3: a status icon in the XEmbed tray, popup menus, dialogs laid out from
 // their templates, the message box, and the balloon as a desktop notification.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -10,6 +11,7 @@
 typedef struct _GtkStatusIcon GtkStatusIcon;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GCancellable GCancellable;
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace ui {
 
@@ -35,12 +37,15 @@ class GtkUi : public Ui, public window::EventSource {
 
  private:
   void ShowBalloon(const TrayIconSpec& spec);
+  void SendBalloon();
 
   window::MessageQueue& queue_;
   GtkStatusIcon* trayIcon_ = nullptr;
   TrayIconSpec traySpec_;
   GtkWidget* menu_ = nullptr;
-  GCancellable* pendingNotification_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  GCancellable* pendingBus_ = nullptr;
+  std::string balloonTitle_, balloonText_;
   std::vector<std::unique_ptr<Dialog>> dialogs_;
 };
 

@@ -107,6 +107,14 @@ Window FindDesktopHost(Display* display) {
 }
 
 Window FindWindowOfClass(Display* display, Window host, const char* class_name) {
+  // The window manager's list of its clients answers at once; unmanaged windows need the walk.
+  const Window root = DefaultRootWindow(display);
+  if (host == root) {
+    auto clients = ReadList(display, root, Intern(display, "_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+      if (HasClass(display, *it, class_name)) return *it;
+    }
+  }
   return SearchClass(display, host, class_name, 2);
 }
 

@@ -1,0 +1,324 @@
+#!/usr/bin/env bash
+# The wallpaper on a real X server with a real window manager (openbox), a real XEmbed tray host
+# (trayer) and a private session bus, driven the way a user would: xdotool clicks and keys, the
+# settings file, the windows' properties and their pixels.
+#
+#   desktop_test.sh PROGRAM real|fake
+#
+# PROGRAM is sceneporter ("real") or the shell with the logging stand-in player ("fake"), whose
+# log shows the calls the shell made (SCENEPORTER_FAKE_PLAYER_LOG).
+set -uo pipefail
+PROGRAM=$1
+KIND=$2
+if [ -z "${SP_IN_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
+  SP_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
+WORK=$(mktemp -d)
+export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache HOME=$WORK/home
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$HOME"
+SETTINGS=$XDG_CONFIG_HOME/Quillmere/Scenewright/settings.ini
+# No accessibility bus: nothing here reads it.
+export NO_AT_BRIDGE=1
+export SCENEPORTER_FAKE_PLAYER_LOG=$WORK/player.log
+: > "$SCENEPORTER_FAKE_PLAYER_LOG"
+PIDS=()
+passed=0
+failed=0
+
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+pass() { passed=$((passed + 1)); echo "ok   $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1"; }
+check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+# Polls a command for up to $1 seconds.
+wait_for() { local limit=$1; shift; local i; for ((i = 0; i < limit * 20; i++)); do "$@" && return 0; sleep 0.05; done; return 1; }
+
+# --- the desktop: X server, window manager, tray host, a browser that records what it is given
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+PIDS+=($!)
+wait_for 10 test -s "$WORK/display" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -n1 "$WORK/display")
+openbox --sm-disable >/dev/null 2>&1 &
+PIDS+=($!)
+wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { echo "openbox did not start"; exit 1; }
+trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
+  --transparent false >/dev/null 2>&1 &
+PIDS+=($!)
+wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || { echo "trayer did not start"; exit 1; }
+
+BROWSER_LOG=$WORK/browser.log
+mkdir -p "$WORK/my browser"
+cat >"$WORK/my browser/browse" <<EOS
+#!/bin/sh
+for a in "\$@"; do printf '[%s]\n' "\$a"; done >> "$BROWSER_LOG"
+EOS
+chmod +x "$WORK/my browser/browse"
+cat >"$XDG_DATA_HOME/applications/test-browser.desktop" <<EOS
+[Desktop Entry]
+Type=Application
+Name=Test browser
+Exec="$WORK/my browser/browse" %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+EOS
+printf '[Default Applications]\nx-scheme-handler/http=test-browser.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+
+dbus-monitor --session "interface='org.freedesktop.Notifications'" >"$WORK/notifications.log" 2>&1 &
+PIDS+=($!)
+
+# --- helpers
+SCREEN=$(xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+manager_window() { xdotool search --class '^VLRManager$' 2>/dev/null | head -n1; }
+manager_windows() { xdotool search --class '^VLRManager$' 2>/dev/null | wc -l; }
+map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State:/{print $3}'; }
+tray_icons() { xwininfo -root -tree | grep -c '"Quillmere Wallpaper Manager"'; }
+tray_icon_centre() {
+  xwininfo -root -tree | awk '/"Quillmere Wallpaper Manager"/{split($NF, a, "+"); split($(NF-1), s, "[x+]"); print a[2] + int(s[1] / 2), a[3] + int(s[2] / 2); exit}'
+}
+pixels() { xwd -silent -id "$1" 2>/dev/null | md5sum | cut -d' ' -f1; }
+stored() { grep -qxF "$1" "$SETTINGS" 2>/dev/null; }
+popup_menu() {
+  local w
+  for w in $(xwininfo -root -children | awk '$1 ~ /^0x/{print $1}'); do
+    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && [ "$(map_state "$w")" = IsViewable ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+open_menu() {  # $1: mouse button
+  read -r x y < <(tray_icon_centre)
+  xdotool mousemove "$x" "$y" click "$1"
+  wait_for 5 popup_menu >/dev/null
+}
+# Picks the menu item at a position (separators are skipped by the keys).
+choose() {
+  open_menu 3 || return 1
+  xdotool mousemove 0 0
+  sleep 0.2
+  local i
+  for ((i = 0; i <= $1; i++)); do xdotool key Down; done
+  xdotool key Return
+  sleep 0.3
+}
+dialog() { xdotool search --name '^Settings$' 2>/dev/null | head -n1; }
+dialog_visible() { local d; d=$(dialog); [ -n "$d" ] && [ "$(map_state "$d")" = IsViewable ]; }
+# Clicks a control of the settings dialog at a fraction of its width (dialog units x, y, w, h).
+click_control() {
+  local x=$1 y=$2 w=$3 h=$4 fx=${5:-0} button=${6:-1}
+  local d ox oy
+  d=$(dialog)
+  ox=$(xwininfo -id "$d" | awk '/Absolute upper-left X/{print $4}')
+  oy=$(xwininfo -id "$d" | awk '/Absolute upper-left Y/{print $4}')
+  local px=$((ox + 2 * x + 8 + (2 * w - 16) * fx / 100)) py=$((oy + 2 * y + h))
+  xdotool mousemove "$px" "$py" click "$button"
+  sleep 0.3
+}
+player_said() { [ "$KIND" != fake ] || grep -q " $1\$" "$SCENEPORTER_FAKE_PLAYER_LOG"; }
+# Mean milliseconds between the frames rendered in the next second.
+frame_period() {
+  local from
+  from=$(wc -l <"$SCENEPORTER_FAKE_PLAYER_LOG")
+  sleep 1.2
+  tail -n +"$((from + 1))" "$SCENEPORTER_FAKE_PLAYER_LOG" | awk '$2 == "Frame" {if (n++) sum += $1 - last; last = $1} END {if (n > 1) print int(sum / (n - 1)); else print 100000}'
+}
+start_program() { "$PROGRAM" "$@" >"$WORK/out" 2>"$WORK/err" & APP=$!; PIDS+=($APP); }
+running() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+mapped() { [ "$(map_state "$1")" = IsViewable ]; }
+unmapped() { [ "$(map_state "$1")" = IsUnMapped ]; }
+tray_icons_are() { [ "$(tray_icons)" -eq "$1" ]; }
+manager_windows_are() { [ "$(manager_windows)" -eq "$1" ]; }
+dialog_hidden() { ! dialog_visible; }
+browser_calls_are() { [ "$(grep -c . "$BROWSER_LOG" 2>/dev/null)" = "$1" ]; }
+
+# --- a bad document
+printf 'not a scene document\n' >"$WORK/bad.scene"
+start_program --scene "$WORK/bad.scene"
+if wait_for 15 sh -c 'xdotool search --name "^Sceneporter\$" >/dev/null'; then
+  pass "a bad document shows the message box captioned Sceneporter"
+  check "the program waits for the message box to be closed" running "$APP"
+  xdotool key --window "$(xdotool search --name '^Sceneporter$' | head -n1)" Return
+  xdotool search --name '^Sceneporter$' windowactivate --sync 2>/dev/null; xdotool key Return
+else
+  fail "a bad document shows the message box captioned Sceneporter"
+fi
+wait "$APP"
+check "a bad document ends with status 1" test $? -eq 1
+check "standard error gives the message and the reason" grep -q "Cannot open file: Wrong file format. ." "$WORK/err"
+check "no tray icon is left behind" test "$(tray_icons)" -eq 0
+
+# --- start-up
+start_program
+FIRST=$APP
+wait_for 15 sh -c '[ -n "$(xdotool search --class "^VLRManager\$" 2>/dev/null)" ]'
+MW=$(manager_window)
+check "the manager window exists" test -n "$MW"
+check "its class and name are VLRManager" sh -c "xprop -id $MW WM_CLASS | grep -qF '\"VLRManager\", \"VLRManager\"' && xprop -id $MW WM_NAME | grep -qF '\"VLRManager\"'"
+geometry=$(xwininfo -id "$MW" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x "," y "," w "x" h}')
+check "it covers the screen ($geometry)" test "$geometry" = "0,0,$SCREEN"
+check "it is a desktop-type window" sh -c "xprop -id $MW _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DESKTOP"
+check "the tray icon appears" wait_for 10 tray_icons_are 1
+check "the balloon is sent as a desktop notification" wait_for 5 grep -qF 'string "Animated wallpaper is running"' "$WORK/notifications.log"
+check "... titled \"Animated Wallpaper\"" grep -qF 'string "Animated Wallpaper"' "$WORK/notifications.log"
+check "the dialog is shown at the first start" wait_for 5 dialog_visible
+check "start-up writes no settings" test ! -e "$SETTINGS"
+check "the player got the default settings" sh -c "[ $KIND != fake ] || (grep -q ' SetStretch 1$' $SCENEPORTER_FAKE_PLAYER_LOG && grep -q ' ApplyVolume 100 1$' $SCENEPORTER_FAKE_PLAYER_LOG)"
+
+a=$(pixels "$MW"); sleep 0.3; b=$(pixels "$MW")
+check "its content changes from frame to frame" test "$a" != "$b"
+
+xmessage -geometry 300x100+10+10 "a normal window" &
+NORMAL=$!
+PIDS+=($NORMAL)
+wait_for 10 sh -c 'xdotool search --class "^Xmessage\$" >/dev/null'
+below_normal() {
+  local stacking mw nw
+  stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  mw=$(printf '0x%x' "$(manager_window)")
+  nw=$(printf '0x%x' "$(xdotool search --class '^Xmessage$' | head -n1)")
+  local i=0 pm=-1 pn=-1 w
+  for w in $stacking; do [ "$w" = "$mw" ] && pm=$i; [ "$w" = "$nw" ] && pn=$i; i=$((i + 1)); done
+  [ "$pm" -ge 0 ] && [ "$pn" -ge 0 ] && [ "$pm" -lt "$pn" ]
+}
+check "it stays below a normal window" below_normal
+xdotool windowraise "$MW"
+sleep 0.3
+check "it goes back below a normal window after being raised" below_normal
+
+# --- the tray menu
+if open_menu 1; then pass "a left click opens the menu"; else fail "a left click opens the menu"; fi
+xdotool key Escape; sleep 0.3
+if open_menu 3; then pass "a right click opens the menu"; else fail "a right click opens the menu"; fi
+MENU=$(popup_menu)
+menu_height=$(xwininfo -id "$MENU" | awk '/Height:/{print $2}')
+xdotool key Escape; sleep 0.3
+menu_pixels() { open_menu 3 >/dev/null; xdotool mousemove 0 0; sleep 0.3; pixels "$(popup_menu)"; xdotool key Escape; sleep 0.3; }
+with_stretch=$(menu_pixels)
+
+choose 2   # "Stretch"
+check "\"Stretch\" in the menu turns stretching off in the settings file" wait_for 3 stored '"Stretch"=0'
+check "\"Stretch\" reaches the player" player_said "SetStretch 0"
+without_stretch=$(menu_pixels)
+check "the menu's check mark follows \"Stretch\"" test "$with_stretch" != "$without_stretch"
+choose 2
+check "\"Stretch\" again turns it back on" wait_for 3 stored '"Stretch"=1'
+check "the check mark is back" test "$(menu_pixels)" = "$with_stretch"
+
+choose 1   # "Show desktop icons": no icon list on this desktop, nothing to show or hide
+check "\"Show desktop icons\" leaves the menu as it was (no icons to show)" test "$(menu_pixels)" = "$with_stretch"
+check "... and the program runs on" running "$FIRST"
+
+choose 4   # "Get more wallpapers" (after the separator)
+check "\"Get more wallpapers\" opens the page in the browser" wait_for 5 browser_calls_are 1
+check "... with the address as one whole argument" grep -qE '^\[[a-z]+://[^ ]+\]$' "$BROWSER_LOG"
+
+# --- the settings dialog
+click_control 12 90 96 18 50        # "Hide this window"
+check "\"Hide this window\" hides the dialog" wait_for 3 dialog_hidden
+choose 0   # "Configuration..."
+check "\"Configuration...\" shows it again" wait_for 3 dialog_visible
+
+click_control 126 66 108 8           # "Stretch background image"
+check "the stretch check box stores \"Stretch\"=0" wait_for 3 stored '"Stretch"=0'
+a=$(pixels "$MW"); sleep 0.2
+check "the stretch check box reaches the player" player_said "SetStretch 0"
+click_control 126 66 108 8
+check "... and back to \"Stretch\"=1" wait_for 3 stored '"Stretch"=1'
+
+click_control 126 78 54 8            # "Mute sound"
+check "the mute check box stores \"Mute\"=0" wait_for 3 stored '"Mute"=0'
+check "unmuting reaches the player" player_said "ApplyVolume 100 0"
+
+click_control 126 114 120 18 25      # the volume slider, a quarter along
+volume=$(sed -n 's/^"Sound Volume"=//p' "$SETTINGS")
+check "the volume slider stores \"Sound Volume\" ($volume)" test "${volume:-0}" -ge 10 -a "${volume:-100}" -le 40
+check "the volume reaches the player" player_said "ApplyVolume ${volume:-x} 0"
+click_control 126 78 54 8
+check "muting again stores \"Mute\"=1" wait_for 3 stored '"Mute"=1'
+check "muted, the volume stays set but silent" player_said "ApplyVolume ${volume:-x} 1"
+
+click_control 192 49 54 12 50 4      # wheel up over "Execution priority": "High"
+check "\"High\" stores \"Sleep time\"=0" wait_for 3 stored '"Sleep time"=0'
+[ "$KIND" = fake ] && high=$(frame_period)
+click_control 192 49 54 12 50 5
+click_control 192 49 54 12 50 5      # "Low"
+check "\"Low\" stores \"Sleep time\"=2" wait_for 3 stored '"Sleep time"=2'
+[ "$KIND" = fake ] && low=$(frame_period)
+click_control 192 49 54 12 50 4      # "Normal"
+check "\"Normal\" stores \"Sleep time\"=1" wait_for 3 stored '"Sleep time"=1'
+if [ "$KIND" = fake ]; then
+  normal=$(frame_period)
+  check "the frame period follows the pacing level (High ${high} ms, Normal ${normal} ms, Low ${low} ms)" \
+    test "$high" -lt "$normal" -a "$normal" -lt "$low" -a "$high" -ge 9 -a "$normal" -ge 28 -a "$low" -ge 57
+fi
+a=$(pixels "$MW"); sleep 0.3; b=$(pixels "$MW")
+check "frames keep coming after every change" test "$a" != "$b"
+
+click_control 12 120 96 8            # "Don't show this at startup"
+check "\"Don't show this at startup\" stores Show dialog=0" wait_for 3 stored 'Show dialog=0'
+click_control 12 132 102 8           # "Autorun on Windows startup"
+check "autorun writes an autostart entry with the program's path" wait_for 3 sh -c \
+  "grep -qF 'Exec=\"$(readlink -f "$PROGRAM")\"' '$XDG_CONFIG_HOME/autostart/sceneporter.desktop'"
+click_control 12 132 102 8
+check "autorun off removes it" wait_for 3 test ! -e "$XDG_CONFIG_HOME/autostart/sceneporter.desktop"
+
+: >"$BROWSER_LOG"
+click_control 12 42 96 18 50         # "Get more wallpapers..."
+click_control 12 66 96 18 50         # "Open FAQ"
+check "both page buttons open the browser" wait_for 5 browser_calls_are 2
+
+# --- other processes: hide, show, close; a second copy
+click_control 12 90 96 18 50        # "Hide this window"
+"$PROGRAM" --hide
+check "--hide unmaps the window" wait_for 3 unmapped "$MW"
+check "--hide removes the tray icon" wait_for 3 tray_icons_are 0
+check "--hide pauses the player" player_said "Pause 1"
+"$PROGRAM" --show
+check "--show maps the window again" wait_for 3 mapped "$MW"
+check "--show brings the tray icon back" wait_for 3 tray_icons_are 1
+check "--show resumes the player" player_said "Pause 0"
+check "--show leaves the dialog hidden" dialog_hidden
+
+rss() { awk '/VmRSS/{print $2}' "/proc/$FIRST/status"; }
+for i in $(seq 10); do "$PROGRAM" --hide; "$PROGRAM" --show; done
+sleep 0.5
+before=$(rss)
+for i in $(seq 100); do "$PROGRAM" --hide; "$PROGRAM" --show; done
+sleep 1
+after=$(rss)
+check "hidden and shown 100 times, the memory stays flat (${before} kB -> ${after} kB)" test $((after - before)) -lt 3072
+check "... and there is one tray icon" wait_for 3 tray_icons_are 1
+check "... and it runs on" running "$FIRST"
+
+start_program
+SECOND=$APP
+wait_for 5 sh -c "! kill -0 $FIRST 2>/dev/null || grep -q '^State:.*Z' /proc/$FIRST/status"
+wait "$FIRST"
+check "a second start closes the first (status 0)" test $? -eq 0
+check "the second copy takes over" wait_for 10 manager_windows_are 1
+check "with one tray icon" wait_for 10 tray_icons_are 1
+sleep 0.5
+check "and no dialog this time (\"Show dialog\" is 0)" dialog_hidden
+
+"$PROGRAM" --close
+wait "$SECOND"
+check "--close ends it with status 0" test $? -eq 0
+check "--close leaves no tray icon" wait_for 3 tray_icons_are 0
+check "--close without a running copy says so" sh -c "! '$PROGRAM' --close 2>/dev/null"
+
+start_program
+wait_for 15 sh -c '[ -n "$(xdotool search --class "^VLRManager\$" 2>/dev/null)" ]'
+wait_for 10 tray_icons_are 1
+choose 3   # "Exit"
+wait "$APP"
+check "\"Exit\" ends the program with status 0" test $? -eq 0
+check "\"Exit\" removes the tray icon" wait_for 3 tray_icons_are 0
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -143,8 +143,8 @@ start_program --scene "$WORK/bad.scene"
 if wait_for 15 sh -c 'xdotool search --name "^Sceneporter\$" >/dev/null'; then
   pass "a bad document shows the message box captioned Sceneporter"
   check "the program waits for the message box to be closed" running "$APP"
-  xdotool key --window "$(xdotool search --name '^Sceneporter$' | head -n1)" Return
-  xdotool search --name '^Sceneporter$' windowactivate --sync 2>/dev/null; xdotool key Return
+  xdotool search --name '^Sceneporter$' windowactivate --sync 2>/dev/null
+  xdotool key Return
 else
   fail "a bad document shows the message box captioned Sceneporter"
 fi
@@ -296,6 +296,8 @@ check "hidden and shown 100 times, the memory stays flat (${before} kB -> ${afte
 check "... and there is one tray icon" wait_for 3 tray_icons_are 1
 check "... and it runs on" running "$FIRST"
 
+# Someone else's window of the class a new copy closes.
+xdotool set_window --class VLRManager_prv "$(xdotool search --class '^Xmessage$' | head -n1)"
 start_program
 SECOND=$APP
 wait_for 5 sh -c "! kill -0 $FIRST 2>/dev/null || grep -q '^State:.*Z' /proc/$FIRST/status"
@@ -303,6 +305,8 @@ wait "$FIRST"
 check "a second start closes the first (status 0)" test $? -eq 0
 check "the second copy takes over" wait_for 10 manager_windows_are 1
 check "with one tray icon" wait_for 10 tray_icons_are 1
+not_running() { ! running "$1"; }
+check "a window of class VLRManager_prv is closed at start" wait_for 5 not_running "$NORMAL"
 sleep 0.5
 check "and no dialog this time (\"Show dialog\" is 0)" dialog_hidden
 

@@ -120,7 +120,12 @@ click_control() {
   xdotool mousemove "$px" "$py" click "$button"
   sleep 0.3
 }
-player_said() { [ "$KIND" != fake ] || grep -q " $1\$" "$SCENEPORTER_FAKE_PLAYER_LOG"; }
+MARK=0
+mark() { MARK=$(wc -l <"$SCENEPORTER_FAKE_PLAYER_LOG"); }
+# The player heard this since the last mark.
+player_said() { tail -n +"$((MARK + 1))" "$SCENEPORTER_FAKE_PLAYER_LOG" | grep -q " $1\$"; }
+# What the shell asked of the player: only the stand-in's log shows it.
+check_player() { if [ "$KIND" = fake ]; then check "$1" player_said "$2"; fi; }
 # Mean milliseconds between the frames rendered in the next second.
 frame_period() {
   local from
@@ -168,7 +173,8 @@ check "the balloon is sent as a desktop notification" wait_for 5 grep -qF 'strin
 check "... titled \"Animated Wallpaper\"" grep -qF 'string "Animated Wallpaper"' "$WORK/notifications.log"
 check "the dialog is shown at the first start" wait_for 5 dialog_visible
 check "start-up writes no settings" test ! -e "$SETTINGS"
-check "the player got the default settings" sh -c "[ $KIND != fake ] || (grep -q ' SetStretch 1$' $SCENEPORTER_FAKE_PLAYER_LOG && grep -q ' ApplyVolume 100 1$' $SCENEPORTER_FAKE_PLAYER_LOG)"
+check_player "the player got the default stretch" "SetStretch 1"
+check_player "the player got the default volume, muted" "ApplyVolume 100 1"
 
 a=$(pixels "$MW"); sleep 0.3; b=$(pixels "$MW")
 check "its content changes from frame to frame" test "$a" != "$b"
@@ -201,9 +207,10 @@ xdotool key Escape; sleep 0.3
 menu_pixels() { open_menu 3 >/dev/null; xdotool mousemove 0 0; sleep 0.3; pixels "$(popup_menu)"; xdotool key Escape; sleep 0.3; }
 with_stretch=$(menu_pixels)
 
+mark
 choose 2   # "Stretch"
 check "\"Stretch\" in the menu turns stretching off in the settings file" wait_for 3 stored '"Stretch"=0'
-check "\"Stretch\" reaches the player" player_said "SetStretch 0"
+check_player "\"Stretch\" reaches the player" "SetStretch 0"
 without_stretch=$(menu_pixels)
 check "the menu's check mark follows \"Stretch\"" test "$with_stretch" != "$without_stretch"
 choose 2
@@ -224,24 +231,28 @@ check "\"Hide this window\" hides the dialog" wait_for 3 dialog_hidden
 choose 0   # "Configuration..."
 check "\"Configuration...\" shows it again" wait_for 3 dialog_visible
 
+mark
 click_control 126 66 108 8           # "Stretch background image"
 check "the stretch check box stores \"Stretch\"=0" wait_for 3 stored '"Stretch"=0'
 a=$(pixels "$MW"); sleep 0.2
-check "the stretch check box reaches the player" player_said "SetStretch 0"
+check_player "the stretch check box reaches the player" "SetStretch 0"
 click_control 126 66 108 8
 check "... and back to \"Stretch\"=1" wait_for 3 stored '"Stretch"=1'
 
+mark
 click_control 126 78 54 8            # "Mute sound"
 check "the mute check box stores \"Mute\"=0" wait_for 3 stored '"Mute"=0'
-check "unmuting reaches the player" player_said "ApplyVolume 100 0"
+check_player "unmuting reaches the player" "ApplyVolume 100 0"
 
+mark
 click_control 126 114 120 18 25      # the volume slider, a quarter along
 volume=$(sed -n 's/^"Sound Volume"=//p' "$SETTINGS")
 check "the volume slider stores \"Sound Volume\" ($volume)" test "${volume:-0}" -ge 10 -a "${volume:-100}" -le 40
-check "the volume reaches the player" player_said "ApplyVolume ${volume:-x} 0"
+check_player "the volume reaches the player" "ApplyVolume ${volume:-x} 0"
+mark
 click_control 126 78 54 8
 check "muting again stores \"Mute\"=1" wait_for 3 stored '"Mute"=1'
-check "muted, the volume stays set but silent" player_said "ApplyVolume ${volume:-x} 1"
+check_player "muted, the volume stays set but silent" "ApplyVolume ${volume:-x} 1"
 
 click_control 192 49 54 12 50 4      # wheel up over "Execution priority": "High"
 check "\"High\" stores \"Sleep time\"=0" wait_for 3 stored '"Sleep time"=0'
@@ -275,14 +286,16 @@ check "both page buttons open the browser" wait_for 5 browser_calls_are 2
 
 # --- other processes: hide, show, close; a second copy
 click_control 12 90 96 18 50        # "Hide this window"
+mark
 "$PROGRAM" --hide
 check "--hide unmaps the window" wait_for 3 unmapped "$MW"
 check "--hide removes the tray icon" wait_for 3 tray_icons_are 0
-check "--hide pauses the player" player_said "Pause 1"
+check_player "--hide pauses the player" "Pause 1"
+mark
 "$PROGRAM" --show
 check "--show maps the window again" wait_for 3 mapped "$MW"
 check "--show brings the tray icon back" wait_for 3 tray_icons_are 1
-check "--show resumes the player" player_said "Pause 0"
+check_player "--show resumes the player" "Pause 0"
 check "--show leaves the dialog hidden" dialog_hidden
 
 rss() { awk '/VmRSS/{print $2}' "/proc/$FIRST/status"; }

@@ -267,8 +267,10 @@ void X11ManagerWindow::Translate(const XEvent& event) {
         queue_.Post(Message{WM_CLOSE, 0, 0});
       } else if (event.xclient.message_type == message_) {
         const auto message = static_cast<uint32_t>(event.xclient.data.l[0]);
-        // Only what other programs are meant to send.
-        if (message == WM_CLOSE || message == kHideWallpaper || message == kShowWallpaper) {
+        // What other programs are meant to send, and the audio graph's end-of-track event,
+        // which comes from threads of its own.
+        if (message == WM_CLOSE || message == kHideWallpaper || message == kShowWallpaper ||
+            message == kMediaEvent) {
           queue_.Post(Message{message, 0, 0});
         }
       }

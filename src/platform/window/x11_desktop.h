@@ -23,8 +23,9 @@ Window FindDesktopHost(Display* display);
 // is class_name; 0 when there is none.
 Window FindWindowOfClass(Display* display, Window host, const char* class_name);
 
-// Delivers WM_CLOSE (as the standard close request), kHideWallpaper or kShowWallpaper to a window
-// of another process.
+// Delivers WM_CLOSE (as the standard close request), kHideWallpaper, kShowWallpaper or
+// kMediaEvent to the manager window from another connection (another process, or the audio
+// graph's threads).
 bool SendWindowMessage(Display* display, Window target, uint32_t message);
 
 // Ignores protocol errors on this connection (windows of other processes may vanish at any time)

@@ -6,12 +6,23 @@
 #include "constructors/view_obj_ctrl.h"
 #include "document/file_link.h"
 
+struct DS_Sprite;
+
 class DS_BaseSpriteProp : public DS_ViewObjCtrl {
  public:
   DS_SCENE_LEVEL(DS_BaseSpriteProp, 6)
   DS_BaseSpriteProp();
   DS_BaseSpriteProp(const DS_BaseSpriteProp&) = default;
 
+#ifdef SCENEPORTER_GFX
+  // Converts legacy frames, then hands a copy of this to a new sprite array.
+  DS_ABObj* CreateRenderObject() override;
+#endif
+  // Places a new sprite (and, for some kinds, one coming back); the sprite array calls it once
+  // per sprite when the count first covers it.
+  virtual void InitSprite(DS_Sprite&) {}
+  // Moves a sprite; called once per frame for every sprite, hidden ones included.
+  virtual void UpdateSprite(DS_Sprite&) {}
   // A copy of the concrete kind with every setting; the sprite array owns it.
   virtual DS_BaseSpriteProp* Clone() const = 0;
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "render/random.h"
+#include "render/sprite.h"
+
 DS_ViewRecord& ViewRecord() {
   static DS_ViewRecord record;
   return record;
@@ -96,6 +99,34 @@ float DS_ViewObjCtrl::RegionLeft() const { return x0 * static_cast<float>(ViewRe
 float DS_ViewObjCtrl::RegionRight() const { return x1 * static_cast<float>(ViewRecord().referenceWidth); }
 float DS_ViewObjCtrl::RegionTop() const { return y0 * static_cast<float>(ViewRecord().referenceHeight); }
 float DS_ViewObjCtrl::RegionBottom() const { return y1 * static_cast<float>(ViewRecord().referenceHeight); }
+
+math::Vec3 DS_ViewObjCtrl::RandomPointInRegion() const {
+  const float x = scene_random::Range(RegionLeft(), RegionRight());
+  const float y = scene_random::Range(RegionTop(), RegionBottom());
+  return {x, y, 0.0f};
+}
+
+bool DS_ViewObjCtrl::IsLeftOfRegion(const DS_Sprite& s) const {
+  return RegionLeft() > s.position.x + std::fabs(s.halfWidth);
+}
+bool DS_ViewObjCtrl::IsRightOfRegion(const DS_Sprite& s) const {
+  return RegionRight() < s.position.x - std::fabs(s.halfWidth);
+}
+bool DS_ViewObjCtrl::IsAboveRegion(const DS_Sprite& s) const {
+  return RegionTop() > s.position.y + std::fabs(s.halfHeight);
+}
+bool DS_ViewObjCtrl::IsBelowRegion(const DS_Sprite& s) const {
+  return RegionBottom() < s.position.y - std::fabs(s.halfHeight);
+}
+bool DS_ViewObjCtrl::CrossesTop(const DS_Sprite& s) const {
+  return RegionTop() > s.position.y - s.halfHeight;
+}
+bool DS_ViewObjCtrl::CrossesBottom(const DS_Sprite& s) const {
+  return RegionBottom() < s.position.y + s.halfHeight;
+}
+bool DS_ViewObjCtrl::CrossesRight(const DS_Sprite& s) const {
+  return RegionRight() < s.position.x + s.halfWidth;
+}
 
 void DS_ViewObjCtrl::GetPlacementQuad(PlacementQuad quad) const {
   DefaultPlacementQuad(quad);

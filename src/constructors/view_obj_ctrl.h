@@ -6,6 +6,7 @@
 #include "document/item.h"
 #include "params/bindings.h"
 #include "params/param_io.h"
+#include "platform/math/d3dx_math.h"
 #include "render/placement_quad.h"
 
 
@@ -21,6 +22,7 @@ struct DS_ViewRecord {
 DS_ViewRecord& ViewRecord();
 
 class DS_ABObj;
+struct DS_Sprite;
 
 class DS_ABObj_Constructor : public DS_IOF_Item {
  public:
@@ -61,6 +63,17 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   float RegionRight() const;
   float RegionTop() const;
   float RegionBottom() const;
+  // x drawn in [left, right] first, then y in [top, bottom]; z = 0.
+  math::Vec3 RandomPointInRegion() const;
+  // Where a sprite is against the region (y grows downward, so "above" means smaller y). The
+  // first four need the whole sprite outside; the crossing tests its signed extent.
+  bool IsLeftOfRegion(const DS_Sprite& s) const;
+  bool IsRightOfRegion(const DS_Sprite& s) const;
+  bool IsAboveRegion(const DS_Sprite& s) const;
+  bool IsBelowRegion(const DS_Sprite& s) const;
+  bool CrossesTop(const DS_Sprite& s) const;
+  bool CrossesBottom(const DS_Sprite& s) const;
+  bool CrossesRight(const DS_Sprite& s) const;
   virtual void GetPlacementQuad(PlacementQuad quad) const;
   virtual bool HitTest(float, float) const { return false; }
 

@@ -9,6 +9,23 @@
 #include "params/bindings.h"
 #include "params/param_io.h"
 
+#ifdef SCENEPORTER_GFX
+#include <vector>
+
+#include "platform/effect/effect.h"
+#include "player/render_utils.h"
+#include "player/resource_cache.h"
+#include "render/mesh.h"
+
+class DS_ABObj;
+class DS_SpriteArrayObj;
+
+// The background picture as a textured quad in picture pixels, with what the picture is.
+struct DS_PictureQuad : DS_SimpleMesh<DX_V::PT> {
+  TextureInfo image;
+};
+#endif
+
 class DS_2D_Light : public DS_IOF_Item {
  public:
   DS_SCENE_LEVEL(DS_2D_Light, 2)
@@ -17,10 +34,59 @@ class DS_2D_Light : public DS_IOF_Item {
   DS_2D_Light(const DS_2D_Light&) = delete;
   DS_2D_Light& operator=(const DS_2D_Light&) = delete;
 
-  // Runs when program code changes `picture` and notifies; reading a link tells nobody. The
-  // device work (fetching the picture's texture and laying it out again) belongs to the
-  // renderer, which overrides this.
+#ifdef SCENEPORTER_GFX
+  // ---- render services: every render object of the slide draws itself through these, so a
+  // derived light can change how the whole slide is drawn ----
+
+  // Placement markers: the quad untextured (textureSet 0) or one marker texture per corner.
+  virtual void DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int textureSet,
+                                bool fullAlpha);
+  virtual void DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect);
+  virtual void DrawMeshList(const DS_MeshPart& part);
+  virtual void DrawSpriteArray(const DS_SpriteArrayObj& array);
+  // The part's instances are its frame's children.
+  virtual void DrawMeshListTwoSided(const DS_TexturedMesh& part);
+  // What an object needing a copy of the scene reads; the picture between object draws.
+  virtual gfx::TexturePtr* SceneTexture() { return &sceneTexture; }
+  virtual const DS_PictureQuad& PictureQuad() const { return pictureQuad; }
+  virtual uint32_t PictureWidth() const { return pictureQuad.image.width; }
+  virtual uint32_t PictureHeight() const { return pictureQuad.image.height; }
+
+  // ---- the slide's frame protocol ----
+
+  virtual void OnCreateDevice();
+  // Device states of 2D drawing, then the capture targets at the back buffer's size.
+  virtual void OnResetDevice();
+  virtual void OnLostDevice();
+  // After every object: the margin bars (unless stretched).
+  virtual void DrawFinal();
+  virtual void DrawBackground();
+  virtual void Update(float) {}
+  // Lays the picture out on a width x height screen (stretched, or fitted with margin bars) and
+  // publishes the view record.
+  virtual void Resize(int width, int height);
+  virtual void SetStretch(bool stretch);
+  // The slide show's fade: pre-transformed colour vertices, blended.
+  virtual void DrawColourQuad(const DS_SimpleMesh<DX_V::TPC>& mesh);
+  // The desktop icon overlay: its texture's alpha times the vertex alpha.
+  virtual void DrawTexturedQuad(const DS_TexturedQuad& mesh);
+  // Redirects drawing into a capture target with the picture stretched over it.
+  virtual void BeginSceneCapture();
+  // Back to the screen and the real layout; answers the captured scene.
+  virtual gfx::TexturePtr EndSceneCapture(bool clear);
+  // A light that composites the whole slide itself answers true.
+  virtual bool NeedsSceneCapture() const { return false; }
+  // Fetches the picture again and lays it out at the stored size.
+  virtual void RebindPicture();
+
+  // Draws the objects from the last to the first. Each one needing a copy of the scene gets the
+  // scene drawn so far: through a flip to the other capture target while captures remain, the
+  // last one through the end of the capture, so it draws into the back buffer.
+  void DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects, int captureCount);
+#else
+  // Without the graphics layer there is no picture to fetch.
   virtual void RebindPicture() {}
+#endif
 
   DS_ImageFileLink picture{5, u"common_res.dll"};
 
@@ -30,6 +96,34 @@ class DS_2D_Light : public DS_IOF_Item {
 
  private:
   BindingSet pictureBindings;  // after `picture`: the binding leaves the link's list first
+
+#ifdef SCENEPORTER_GFX
+ public:
+  DS_PictureQuad pictureQuad;
+  DS_SimpleMesh<DX_V::TPC> marginBars[4];  // left, right, top, bottom
+  gfx::TexturePtr spriteTextures[5];       // shared textures 54, 55, 56, 57, 61
+  gfx::TexturePtr sceneTexture;
+  bool stretch = false;
+  DS_RenderTargetPair capture;
+  int screenWidth = 0;
+  int screenHeight = 0;
+
+ protected:
+  // The picture's rectangle on a screenWidth x screenHeight screen in back-buffer pixels: the
+  // whole screen when stretched, else the largest centred rectangle of the picture's aspect.
+  void LayoutQuad(PlacementQuad quad, bool stretched) const;
+  // Sets the camera that maps picture pixels into `quad` and keeps its matrices.
+  void ApplyPlacementCamera(const PlacementQuad quad, bool stretched);
+  // View and projection of the placement camera; world = objectWorld x placement.
+  void UsePlacementCamera(gfx::Device& d, const math::Matrix& objectWorld) const;
+
+ private:
+  void BindPicture();
+  void PlaceMarginBars(const PlacementQuad quad);
+
+  math::Matrix placement_, view_, projection_;
+  bool capturing_ = false;
+#endif
 };
 
 doc::Registry<DS_2D_Light>& LightRegistry();

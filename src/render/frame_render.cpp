@@ -1,0 +1,10 @@
+#include "render/frame.h"
+
+void DS_Frame::UpdateWorld(const math::Matrix* parent) {
+  if (animation)
+    animation->Update(*this);
+  else
+    world = local;
+  if (parent) world = world * *parent;
+  for (DS_Frame* child : children) child->UpdateWorld(&world);
+}

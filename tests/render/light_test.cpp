@@ -1,0 +1,300 @@
+// The plain 2D light: the picture fitted with margin bars or stretched, the view record, its
+// quads, and the scene-capture protocol as a slide runs it.
+#include <vector>
+
+#include "lights/light_2d.h"
+#include "render/abobj.h"
+#include "render/mesh.h"
+#include "render_test_util.h"
+
+namespace {
+
+using rt::At;
+using rt::Near;
+using rt::Rgb;
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+const Rgb kBlack{0, 0, 0};
+
+// A 4:3 picture in four colours: red and green on top, blue and white below.
+gfx::Image Quadrants() {
+  return rt::MakeImage(64, 48, [](int x, int y) {
+    return y < 24 ? (x < 32 ? kRed : kGreen) : (x < 32 ? kBlue : kWhite);
+  });
+}
+
+struct Rect {
+  float x0, y0, x1, y1;
+};
+
+// Left, top, right and bottom of a pre-transformed quad written in placement-quad corner order.
+Rect BarRect(const DS_SimpleMesh<DX_V::TPC>& bar) {
+  const auto* v = reinterpret_cast<const DX_V::TPC*>(bar.vertexBuffer->Data());
+  return {v[1].x, v[1].y, v[2].x, v[2].y};
+}
+
+class LightTest : public rt::SceneTest {
+ protected:
+  // A slide's light as the slide prepares and activates it on a w x h screen.
+  std::unique_ptr<DS_2D_Light> MakeLight(int picture, int w, int h, bool stretched = false) {
+    auto light = std::make_unique<DS_2D_Light>();
+    light->picture = DS_ImageFileLink(picture, rt::kModule);
+    light->OnCreateDevice();
+    light->Resize(1, 1);
+    light->SetStretch(stretched);
+    light->Resize(w, h);
+    light->OnResetDevice();
+    return light;
+  }
+  // The slide's render step: count the copies, capture if any, background, objects, bars.
+  void RenderSlide(DS_2D_Light& light, const std::vector<CountedRef<DS_ABObj>>& objects) {
+    int copies = light.NeedsSceneCapture() ? 1 : 0;
+    for (const auto& o : objects) copies += o->NeedsSceneCopy() ? 1 : 0;
+    if (copies > 0) light.BeginSceneCapture();
+    light.DrawBackground();
+    light.DrawObjects(objects, copies);
+    light.DrawFinal();
+  }
+};
+
+TEST_F(LightTest, FittedPictureOf1600x1200On1920x1080HasBarsAtTheExactColumns) {
+  Resize(1920, 1080);
+  AddPicture(1, Quadrants());
+  pictures.images[1].width = 1600;
+  pictures.images[1].height = 1200;
+  auto light = MakeLight(1, 1920, 1080);
+
+  struct Case {
+    const char* bar;
+    Rect want;
+  } cases[] = {{"left", {0, 0, 241, 1080}},
+               {"right", {1680, 0, 1921, 1080}},
+               {"top", {0, 0, 1440, 0}},
+               {"bottom", {0, 1080, 1440, 1080}}};
+  for (int i = 0; i < 4; ++i) {
+    const Rect r = BarRect(light->marginBars[i]);
+    EXPECT_FLOAT_EQ(r.x0, cases[i].want.x0) << cases[i].bar;
+    EXPECT_FLOAT_EQ(r.y0, cases[i].want.y0) << cases[i].bar;
+    EXPECT_FLOAT_EQ(r.x1, cases[i].want.x1) << cases[i].bar;
+    EXPECT_FLOAT_EQ(r.y1, cases[i].want.y1) << cases[i].bar;
+  }
+  // Objects are placed in the 1600 x 1200 picture shown at x 240..1680.
+  const DS_ViewRecord& view = ViewRecord();
+  EXPECT_EQ(view.referenceWidth, 1600);
+  EXPECT_EQ(view.referenceHeight, 1200);
+  EXPECT_FLOAT_EQ(view.backgroundQuad[5], 240);
+  EXPECT_FLOAT_EQ(view.backgroundQuad[15], 1680);
+  EXPECT_FLOAT_EQ(view.backgroundQuad[11], 1080);
+  EXPECT_FLOAT_EQ(view.pixelScaleX, 1);
+}
+
+// The same layout at 1/12 scale, drawn: 160 x 90 with the picture at x 20..140.
+TEST_F(LightTest, FittedPictureDrawsBetweenBlackBars) {
+  Resize(160, 90);
+  AddPicture(1, Quadrants());
+  auto light = MakeLight(1, 160, 90);
+  RenderSlide(*light, {});
+  const gfx::Image shot = Shot();
+  for (int y = 0; y < 90; ++y) {
+    // The left bar reaches one column into the picture: column 20 is black, 21 the picture's.
+    EXPECT_TRUE(Near(At(shot, 0, y), kBlack)) << y;
+    EXPECT_TRUE(Near(At(shot, 20, y), kBlack)) << y;
+    EXPECT_TRUE(Near(At(shot, 140, y), kBlack)) << y;
+    EXPECT_TRUE(Near(At(shot, 159, y), kBlack)) << y;
+    // Row 45 is the seam between the quadrants, where filtering blends them.
+    if (y == 45) continue;
+    EXPECT_TRUE(Near(At(shot, 21, y), y < 45 ? rt::RgbOf(kRed) : rt::RgbOf(kBlue), 8)) << y;
+    EXPECT_TRUE(Near(At(shot, 139, y), y < 45 ? rt::RgbOf(kGreen) : rt::RgbOf(kWhite), 8)) << y;
+  }
+}
+
+TEST_F(LightTest, StretchedPictureFillsTheScreenAndTheViewRecordStaysFitted) {
+  Resize(160, 90);
+  AddPicture(1, Quadrants());
+  auto light = MakeLight(1, 160, 90, /*stretched=*/true);
+  RenderSlide(*light, {});
+  const gfx::Image shot = Shot();
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } points[] = {{0, 0, kRed}, {159, 0, kGreen}, {0, 89, kBlue}, {159, 89, kWhite},
+                {70, 40, kRed}, {90, 40, kGreen}, {70, 50, kBlue}, {90, 50, kWhite}};
+  for (const auto& p : points) EXPECT_TRUE(Near(At(shot, p.x, p.y), rt::RgbOf(p.colour), 8)) << p.x << "," << p.y;
+  EXPECT_FLOAT_EQ(ViewRecord().backgroundQuad[5], 20);
+  EXPECT_FLOAT_EQ(ViewRecord().backgroundQuad[15], 140);
+
+  // Back to fitted: the bars come back.
+  light->SetStretch(false);
+  Clear();
+  RenderSlide(*light, {});
+  EXPECT_TRUE(Near(At(Shot(), 10, 40), kBlack));
+}
+
+TEST_F(LightTest, ANewPictureIsLaidOutAgain) {
+  Resize(160, 90);
+  AddPicture(1, Quadrants());
+  AddPicture(2, rt::MakeImage(32, 18, [](int, int) { return kBlue; }));  // 16:9, no bars
+  auto light = MakeLight(1, 160, 90);
+  light->picture.Set({rt::kModule, 2});
+  light->picture.Notify(nullptr);
+  RenderSlide(*light, {});
+  EXPECT_TRUE(Near(At(Shot(), 2, 45), rt::RgbOf(kBlue)));
+  EXPECT_EQ(ViewRecord().referenceWidth, 32);
+}
+
+TEST_F(LightTest, AMissingPictureLeavesTheScreenBlack) {
+  Resize(160, 90);
+  auto light = MakeLight(99, 160, 90);
+  EXPECT_EQ(light->PictureWidth(), 0u);
+  RenderSlide(*light, {});
+  const gfx::Image shot = Shot();
+  for (int x : {0, 80, 159}) EXPECT_TRUE(Near(At(shot, x, 45), kBlack)) << x;
+}
+
+// The slide show's fade and the desktop icon overlay, blended over the picture.
+TEST_F(LightTest, ColourAndTexturedQuadsBlendByTheirAlpha) {
+  Resize(160, 90);
+  AddPicture(2, rt::MakeImage(16, 9, [](int, int) { return kWhite; }));
+  auto light = MakeLight(2, 160, 90);
+  PlacementQuad full;
+  MakeFullScreenQuad(full);
+
+  DS_SimpleMesh<DX_V::TPC> fade;
+  SetQuadTPC(fade, 0, full);
+  SetCornerAlpha(fade, 0.5f, 0.5f, 0.5f, 0.5f);
+  RenderSlide(*light, {});
+  light->DrawColourQuad(fade);
+  EXPECT_TRUE(Near(At(Shot(), 80, 45), {128, 128, 128}, 3));
+
+  // Overlay texels: opaque red on the left half, transparent on the right; vertex alpha 0.25 x 128.
+  DS_TexturedQuad overlay;
+  SetQuadTPCT(overlay, d().CreateTextureFromImage(rt::MakeImage(2, 1, [](int x, int) {
+                return x == 0 ? kRed : 0x00000000u;
+              })),
+              full);
+  SetQuadAlpha(overlay, 2.0f);  // 256 keeps only the low byte: 0, invisible
+  Clear();
+  RenderSlide(*light, {});
+  light->DrawTexturedQuad(overlay);
+  EXPECT_TRUE(Near(At(Shot(), 10, 45), {255, 255, 255}));
+  SetQuadAlpha(overlay, 1.0f);  // 128: half
+  Clear();
+  RenderSlide(*light, {});
+  light->DrawTexturedQuad(overlay);
+  const gfx::Image shot = Shot();
+  EXPECT_TRUE(Near(At(shot, 10, 45), {255, 127, 127}, 3));
+  EXPECT_TRUE(Near(At(shot, 150, 45), {255, 255, 255}, 3));
+}
+
+// ---- scene capture ----
+
+// Draws the scene texture it is given over the whole screen, then a square of its own colour,
+// and records what it got and where it drew.
+class CopyProbe : public DS_ABObj {
+ public:
+  CopyProbe(bool needsCopy, uint32_t colour, float x) : needsCopy_(needsCopy), colour_(colour), x_(x) {}
+  void Render(DS_2D_Light& target) override {
+    got = *target.SceneTexture();
+    drewInto = DS_Device()->GetRenderTarget(0)->GetTexture();
+    intoBackBuffer = DS_Device()->GetRenderTarget(0) == DS_Device()->GetBackBuffer();
+    PlacementQuad quad;
+    if (needsCopy_) {
+      MakeFullScreenQuad(quad);
+      DS_TexturedQuad copy;
+      SetQuadTPCT(copy, got, quad);
+      target.DrawTexturedQuad(copy);
+    }
+    DefaultPlacementQuad(quad);
+    const float corners[4][2] = {{x_, 70}, {x_, 50}, {x_ + 20, 70}, {x_ + 20, 50}};
+    for (int k = 0; k < 4; ++k) quad[5 * k] = corners[k][0], quad[5 * k + 1] = corners[k][1];
+    DS_SimpleMesh<DX_V::TPC> square;
+    SetQuadTPC(square, colour_, quad);
+    target.DrawColourQuad(square);
+  }
+  void DrawPlacement(DS_2D_Light&, int) override {}
+  void Update(float) override {}
+  void OnScreenResize() override {}
+  bool NeedsSceneCopy() override { return needsCopy_; }
+
+  gfx::TexturePtr got;
+  gfx::TexturePtr drewInto;
+  bool intoBackBuffer = false;
+
+ private:
+  bool needsCopy_;
+  uint32_t colour_;
+  float x_;
+};
+
+class SceneCaptureTest : public LightTest {
+ protected:
+  void SetUp() override {
+    LightTest::SetUp();
+    AddPicture(3, rt::MakeImage(16, 12, [](int, int) { return 0xFF808080; }));
+    light = MakeLight(3, 160, 120);
+  }
+  CopyProbe* Add(bool needsCopy, uint32_t colour, float x) {
+    auto* probe = new CopyProbe(needsCopy, colour, x);
+    objects.emplace_back(probe);
+    return probe;
+  }
+  std::unique_ptr<DS_2D_Light> light;
+  std::vector<CountedRef<DS_ABObj>> objects;
+};
+
+TEST_F(SceneCaptureTest, WithoutCopiesEverythingDrawsIntoTheBackBuffer) {
+  CopyProbe* a = Add(false, kRed, 10);
+  CopyProbe* b = Add(false, kBlue, 60);
+  RenderSlide(*light, objects);
+  for (CopyProbe* p : {a, b}) {
+    EXPECT_EQ(p->got, light->PictureQuad().image.texture);
+    EXPECT_TRUE(p->intoBackBuffer);
+  }
+  const gfx::Image shot = Shot();
+  EXPECT_TRUE(Near(At(shot, 20, 60), rt::RgbOf(kRed)));
+  EXPECT_TRUE(Near(At(shot, 70, 60), rt::RgbOf(kBlue)));
+  EXPECT_TRUE(Near(At(shot, 120, 60), {128, 128, 128}));
+}
+
+TEST_F(SceneCaptureTest, OneObjectNeedingACopyGetsTheCapturedSceneAndDrawsOnScreen) {
+  CopyProbe* plain = Add(false, kRed, 10);
+  CopyProbe* copier = Add(true, kBlue, 60);
+  RenderSlide(*light, objects);
+  // Drawn from the back: the copier first, with the background captured in the first target.
+  EXPECT_EQ(copier->got, light->capture.targets[0]);
+  EXPECT_TRUE(copier->intoBackBuffer);
+  EXPECT_TRUE(Near(At(copier->got->ReadLevel(0), 120, 60), {128, 128, 128}));
+  EXPECT_EQ(plain->got, light->PictureQuad().image.texture);
+  EXPECT_TRUE(plain->intoBackBuffer);
+  const gfx::Image shot = Shot();
+  EXPECT_TRUE(Near(At(shot, 120, 60), {128, 128, 128}));
+  EXPECT_TRUE(Near(At(shot, 70, 60), rt::RgbOf(kBlue)));
+  EXPECT_TRUE(Near(At(shot, 20, 60), rt::RgbOf(kRed)));
+}
+
+TEST_F(SceneCaptureTest, TwoObjectsNeedingACopyChainThroughAFlip) {
+  CopyProbe* first = Add(true, kBlue, 60);
+  CopyProbe* between = Add(false, kGreen, 110);
+  CopyProbe* last = Add(true, kRed, 10);
+  RenderSlide(*light, objects);
+  // The last object reads the captured background and draws into the other, cleared target.
+  EXPECT_EQ(last->got, light->capture.targets[0]);
+  EXPECT_EQ(last->drewInto, light->capture.targets[1]);
+  // An object between them reads the picture and keeps drawing into that target.
+  EXPECT_EQ(between->got, light->PictureQuad().image.texture);
+  EXPECT_EQ(between->drewInto, light->capture.targets[1]);
+  // The first reads all of that and draws on screen.
+  EXPECT_EQ(first->got, light->capture.targets[1]);
+  EXPECT_TRUE(first->intoBackBuffer);
+  const gfx::Image copy = first->got->ReadLevel(0);
+  EXPECT_TRUE(Near(At(copy, 20, 60), rt::RgbOf(kRed)));
+  EXPECT_TRUE(Near(At(copy, 120, 60), rt::RgbOf(kGreen)));
+  EXPECT_TRUE(Near(At(copy, 70, 60), {128, 128, 128}));
+  const gfx::Image shot = Shot();
+  EXPECT_TRUE(Near(At(shot, 20, 60), rt::RgbOf(kRed)));
+  EXPECT_TRUE(Near(At(shot, 120, 60), rt::RgbOf(kGreen)));
+  EXPECT_TRUE(Near(At(shot, 70, 60), rt::RgbOf(kBlue)));
+  EXPECT_TRUE(Near(At(shot, 80, 100), {128, 128, 128}));
+}
+
+}  // namespace

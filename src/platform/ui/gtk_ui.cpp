@@ -337,16 +337,15 @@ void GtkUi::TrackPopupMenu(const std::vector<MenuItem>& items, Point at) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), entry);
   }
   gtk_widget_show_all(menu_);
-  static Point position;
-  position = at;
+  menuAt_ = at;
   gtk_menu_popup(
       GTK_MENU(menu_), nullptr, nullptr,
-      +[](GtkMenu*, gint* x, gint* y, gboolean* push_in, gpointer) {
-        *x = position.x;
-        *y = position.y;
+      +[](GtkMenu*, gint* x, gint* y, gboolean* push_in, gpointer self) {
+        *x = static_cast<GtkUi*>(self)->menuAt_.x;
+        *y = static_cast<GtkUi*>(self)->menuAt_.y;
         *push_in = TRUE;
       },
-      nullptr, 0, gtk_get_current_event_time());
+      this, 0, gtk_get_current_event_time());
 }
 
 DialogView* GtkUi::CreateDialog(const DialogTemplate& layout, DialogProcedure& procedure) {

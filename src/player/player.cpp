@@ -1,0 +1,151 @@
+#include "player/player.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+#include "document/load_scene.h"
+#include "player/render_utils.h"
+
+namespace player {
+
+namespace {
+
+// The device on a desktop window goes through the display the window lives on.
+std::shared_ptr<gfx::Device> CreateWindowDevice(dxut::WindowHandle window,
+                                                const gfx::PresentParameters& params) {
+  static Display* display = XOpenDisplay(nullptr);
+  if (!display) return nullptr;
+  return gfx::Device::CreateForX11Window(display, window, params.backBufferWidth,
+                                         params.backBufferHeight);
+}
+
+bool X11WindowSize(NativeWindow window, uint32_t* width, uint32_t* height) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XWindowAttributes attributes{};
+  const bool ok = XGetWindowAttributes(display, window, &attributes) != 0;
+  XCloseDisplay(display);
+  if (!ok || attributes.width <= 0 || attributes.height <= 0) return false;
+  *width = static_cast<uint32_t>(attributes.width);
+  *height = static_cast<uint32_t>(attributes.height);
+  return true;
+}
+
+}  // namespace
+
+bool HaveDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
+std::unique_ptr<PlayerPort> CreateScenePlayer() {
+  DS_Player::Backend backend{dxut::SystemPlatform(CreateWindowDevice), X11WindowSize};
+  return std::make_unique<DS_Player>(std::move(backend));
+}
+
+DS_Player::DS_Player(Backend backend) : backend_(std::move(backend)) {}
+
+DS_Player::~DS_Player() {
+  active_ = false;
+  root_.reset();
+  doc::SetDeviceObjects(nullptr);
+  if (DS_ResourceCache::Current() == cache_.get()) DS_ResourceCache::SetCurrent(nullptr);
+}
+
+gfx::Device* DS_Player::Device() const { return framework_ ? framework_->GetDevice() : nullptr; }
+
+bool DS_Player::Create(NativeWindow window) {
+  cache_ = std::make_unique<DS_ResourceCache>();
+  DS_ResourceCache::SetCurrent(cache_.get());
+  framework_ = std::make_unique<dxut::Framework>(backend_.platform);
+  framework_->SetCallbackFrameMove([this](gfx::Device&, double time, float) {
+    if (active_ && root_) root_->Update(static_cast<float>(time));
+  });
+  framework_->SetCallbackDeviceCreated([](gfx::Device&, const gfx::SurfaceDesc&) {
+    return gfx::Result::Ok;
+  });
+  framework_->SetCallbackFrameRender(
+      [this](gfx::Device& device, double, float) { return OnFrameRender(device); });
+  framework_->SetCallbackDeviceReset([this](gfx::Device&, const gfx::SurfaceDesc&) {
+    if (active_ && root_) root_->OnResetDevice();
+    return gfx::Result::Ok;
+  });
+  framework_->SetCallbackDeviceLost([this] {
+    if (active_ && root_) root_->OnLostDevice();
+  });
+
+  if (!backend_.windowSize(window, &width_, &height_)) return false;
+  if (framework_->Init(false, false) != gfx::Result::Ok) return false;
+  framework_->SetCursorSettings(true, true);
+  if (framework_->SetWindow(window, window, window) != gfx::Result::Ok) return false;
+  const uint32_t w = width_, h = height_;
+  const auto acceptable = [](const dxut::DeviceCaps& caps, bool) {
+    return caps.bumpEnvMap && caps.bumpTextureFormat;
+  };
+  const auto modify = [w, h](gfx::PresentParameters& params) {
+    params.backBufferWidth = w;
+    params.backBufferHeight = h;
+    return true;
+  };
+  if (framework_->CreateDevice(true, w, h, acceptable, modify) != gfx::Result::Ok) return false;
+  if (!framework_->GetDevice()) return false;
+  DS_SetDevice(framework_->GetDeviceShared());
+  doc::SetDeviceObjects(&deviceObjects_);
+  // Drawing never writes the back buffer's alpha: it keeps each frame's opaque clear.
+  framework_->GetDevice()->SetRenderState(gfx::RenderState::ColorWriteEnable, 7);
+  active_ = true;
+  return true;
+}
+
+bool DS_Player::Load(const std::string& path, std::string* error) {
+  try {
+    if (path.empty()) throw doc::FormatError("there is no built-in document in this build", 0);
+    SetRoot(LoadSceneFile(path));
+    return true;
+  } catch (const doc::FormatError& e) {
+    if (error) *error = e.what();
+  } catch (const std::bad_alloc&) {
+    if (error) *error = "the document needs more memory than there is";
+  }
+  return false;
+}
+
+void DS_Player::SetRoot(std::unique_ptr<DS_SlideShow_Light> root) { root_ = std::move(root); }
+
+void DS_Player::Start() {
+  if (!root_) return;
+  for (auto& slide : root_->slides) slide->Prepare();
+}
+
+void DS_Player::SetStretch(bool stretch) {
+  stretch_ = stretch;
+  if (root_) root_->SetStretch(stretch);
+}
+
+void DS_Player::ApplyVolume(uint32_t, bool) {}
+
+void DS_Player::RenderFrame() {
+  if (framework_) framework_->Render3DEnvironment();
+}
+
+void DS_Player::OnMediaEvent() {}
+
+void DS_Player::Pause(bool pause) {
+  if (framework_) framework_->Pause(pause, pause);
+}
+
+gfx::Result DS_Player::OnFrameRender(gfx::Device& device) {
+  if (!active_) return gfx::Result::Ok;
+  if (!root_) return gfx::Result::Fail;
+  if (device.BeginScene() == gfx::Result::Ok) {
+    device.Clear(gfx::clear::kTarget, 0xFF000000, 1.0f, 0);
+    root_->Render();
+  }
+  device.EndScene();
+  return gfx::Result::Ok;
+}
+
+}  // namespace player

@@ -1,0 +1,59 @@
+#pragma once
+// The one scene player: owns the scene root, drives it through the framework's frame step
+// (move by the framework clock, render, present) and keeps the background playlist going.
+#include <functional>
+#include <memory>
+
+#include "platform/dxut/dxut.h"
+#include "player/device_objects.h"
+#include "player/player_port.h"
+#include "player/resource_cache.h"
+#include "slides/slide_show.h"
+
+namespace player {
+
+class DS_Player : public PlayerPort {
+ public:
+  // How the player gets its device and clock: a window on the desktop, or an off-screen back
+  // buffer on a clock the caller drives.
+  struct Backend {
+    dxut::Platform platform;
+    // Size of the window the device is made for; 0 means "ask the window".
+    std::function<bool(NativeWindow, uint32_t* width, uint32_t* height)> windowSize;
+  };
+  explicit DS_Player(Backend backend);
+  ~DS_Player() override;
+
+  bool Create(NativeWindow window) override;
+  bool Load(const std::string& path, std::string* error) override;
+  void Start() override;
+  void SetStretch(bool stretch) override;
+  void ApplyVolume(uint32_t volume, bool mute) override;
+  void RenderFrame() override;
+  void OnMediaEvent() override;
+  void Pause(bool pause) override;
+
+  // Takes over a root read elsewhere.
+  void SetRoot(std::unique_ptr<DS_SlideShow_Light> root);
+  DS_SlideShow_Light* Root() const { return root_.get(); }
+  dxut::Framework& Framework() { return *framework_; }
+  gfx::Device* Device() const;
+  bool Stretch() const { return stretch_; }
+
+ private:
+  gfx::Result OnFrameRender(gfx::Device& device);
+
+  Backend backend_;
+  std::unique_ptr<DS_SlideShow_Light> root_;
+  bool stretch_ = true;
+  std::unique_ptr<DS_ResourceCache> cache_;
+  CacheDeviceObjects deviceObjects_;
+  std::unique_ptr<dxut::Framework> framework_;
+  bool active_ = false;
+  uint32_t width_ = 0, height_ = 0;
+};
+
+// Whether there is a display to open: the player needs one for the desktop.
+bool HaveDisplay();
+
+}  // namespace player

@@ -1,0 +1,134 @@
+#include "player/snapshot.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+
+#include "player/player.h"
+#include "render/random.h"
+
+namespace player {
+
+namespace {
+
+bool ParseNumber(const std::string& text, double* out) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseSnapshotArgs(const std::vector<std::string>& args, SnapshotOptions* options,
+                       std::string* error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--fit") {
+      options->fit = true;
+    } else if (a == "--snapshot" && hasValue) {
+      options->output = args[++i];
+    } else if (a == "--scene" && hasValue) {
+      options->scene = args[++i];
+    } else if (a == "--size" && hasValue) {
+      unsigned w = 0, h = 0;
+      char tail = 0;
+      if (std::sscanf(args[++i].c_str(), "%ux%u%c", &w, &h, &tail) != 2 || w == 0 || h == 0 ||
+          w > 8192 || h > 8192) {
+        *error = "--size wants WIDTHxHEIGHT, each 1 to 8192: " + args[i];
+        return false;
+      }
+      options->width = w;
+      options->height = h;
+    } else if (a == "--at" && hasValue) {
+      if (!ParseNumber(args[++i], &options->at)) {
+        *error = "--at wants seconds: " + args[i];
+        return false;
+      }
+    } else if (a == "--period" && hasValue) {
+      if (!ParseNumber(args[++i], &options->period) || options->period <= 0) {
+        *error = "--period wants milliseconds above 0: " + args[i];
+        return false;
+      }
+    } else {
+      *error = "unexpected argument: " + a;
+      return false;
+    }
+  }
+  if (options->output.empty()) {
+    *error = "--snapshot wants the output file";
+    return false;
+  }
+  return true;
+}
+
+bool WritePng(const std::string& path, uint32_t width, uint32_t height,
+              const std::vector<uint8_t>& argb) {
+  if (argb.size() < size_t(width) * height * 4) return false;
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  for (size_t i = 0; i < size_t(width) * height; ++i) {
+    // A8R8G8B8 in memory is B, G, R, A.
+    rgb[i * 3 + 0] = argb[i * 4 + 2];
+    rgb[i * 3 + 1] = argb[i * 4 + 1];
+    rgb[i * 3 + 2] = argb[i * 4 + 0];
+  }
+  return stbi_write_png(path.c_str(), int(width), int(height), 3, rgb.data(), int(width * 3)) != 0;
+}
+
+int RunSnapshot(const SnapshotOptions& options) {
+  // A snapshot is a run of its own: the scene's random sequence starts from the beginning.
+  scene_random::Reset();
+  double now = 0.0;
+  dxut::Platform platform;
+  platform.now = [&now] { return now; };
+  platform.sleep = [](int) {};
+  platform.createDevice = [](dxut::WindowHandle, const gfx::PresentParameters& params) {
+    return gfx::Device::CreateHeadless(params.backBufferWidth, params.backBufferHeight);
+  };
+  const uint32_t w = options.width, h = options.height;
+  DS_Player player({platform, [w, h](NativeWindow, uint32_t* width, uint32_t* height) {
+                      *width = w;
+                      *height = h;
+                      return true;
+                    }});
+  if (!player.Create(0)) {
+    std::cerr << "sceneporter: cannot create an off-screen OpenGL 3.3 device\n";
+    return 1;
+  }
+  std::string error;
+  if (!player.Load(options.scene, &error)) {
+    std::cerr << "Cannot open file: Wrong file format.\n" << error << "\n";
+    return 1;
+  }
+  player.Start();
+  player.SetStretch(!options.fit);
+  const long frames = std::lround(options.at * 1000.0 / options.period);
+  for (long k = 0; k <= frames; ++k) {
+    now = double(k) * options.period / 1000.0;
+    player.RenderFrame();
+  }
+  const gfx::Image image = player.Device()->ReadBackBuffer();
+  if (image.empty() || !WritePng(options.output, image.width, image.height, image.levels[0])) {
+    std::cerr << "sceneporter: cannot write " << options.output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int RunSnapshot(int argc, char** argv) {
+  SnapshotOptions options;
+  std::string error;
+  if (!ParseSnapshotArgs(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::cerr << "sceneporter: " << error << "\n";
+    return 2;
+  }
+  return RunSnapshot(options);
+}
+
+}  // namespace player

@@ -226,3 +226,33 @@ TEST(ImageTest, MipChainAveragesAndEndsAtOneTexel) {
   EXPECT_EQ(img.levels[1], (std::vector<uint8_t>{40, 120}));
   EXPECT_EQ(img.levels[2], (std::vector<uint8_t>{80}));
 }
+
+TEST(ImageTest, MutatedFilesNeverCrashTheDecoders) {
+  // Deterministic byte flips over the headers and bodies of valid files: every outcome is
+  // either a complete image or none.
+  std::vector<std::vector<uint8_t>> seeds = {
+      EncodeDds(Make(Format::DXT5, 8, 8, std::vector<uint8_t>(64, 0x5A))),
+      EncodeDds(Make(Format::V8U8, 4, 4, std::vector<uint8_t>(32, 3))),
+      test::EncodePng(5, 3, 4, [](int x, int y) { return std::array<uint8_t, 4>{uint8_t(x), uint8_t(y), 1, 2}; }),
+      test::EncodeJpeg(16, 16),
+  };
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+  int decoded = 0;
+  for (const auto& seed : seeds)
+    for (int i = 0; i < 400; ++i) {
+      std::vector<uint8_t> f = seed;
+      for (int k = 0; k < 3; ++k) f[next() % f.size()] = uint8_t(next());
+      if (next() % 4 == 0) f.resize(next() % f.size());
+      Image img;
+      if (DecodeImage(f.data(), f.size(), &img)) {
+        ++decoded;
+        ASSERT_FALSE(img.empty());
+        EXPECT_LE(img.width, kMaxImageExtent);
+        EXPECT_EQ(img.levels[0].size(), LevelBytes(img.format, img.width, img.height));
+      } else {
+        EXPECT_TRUE(img.empty());
+      }
+    }
+  EXPECT_GT(decoded, 0);
+}

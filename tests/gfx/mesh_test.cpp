@@ -61,9 +61,17 @@ TEST(XMeshTest, DamagedFilesGiveAnEmptyMesh) {
       test::Bytes(text.substr(0, text.size() / 2)),
       test::Bytes("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }\n"),
       test::Bytes("not a mesh at all, just some words that go on for a while"),
+      // Counts no file of this size could hold: refused before anything is allocated for them.
+      test::Bytes("xof 0303txt 0032\nMesh { 2000000000; 0;0;0;; 1; 3;0,0,0;; }\n"),
+      test::Compressed("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 900000000; 3;0,1,2;; }\n"),
   };
   std::vector<uint8_t> bin = test::CubeBinary();
   bad.push_back(std::vector<uint8_t>(bin.begin(), bin.begin() + 40));
+  // Header, name token (10 bytes), "{", the vertex-count list (10 bytes), then the float list
+  // token whose count starts at byte 40: make it 16 million floats.
+  std::vector<uint8_t> hugeList = bin;
+  hugeList[42] = 0xFF;
+  bad.push_back(hugeList);
   std::vector<uint8_t> zip = test::Compressed(text);
   zip.resize(zip.size() - 40);  // the compressed block ends early
   bad.push_back(zip);
@@ -123,4 +131,23 @@ TEST(XMeshTest, FaceOrderIsOptimisedForTheVertexCache) {
     EXPECT_LE(i, highest + 1);
     highest = std::max(highest, i);
   }
+}
+
+TEST(XMeshTest, MutatedFilesNeverCrashTheLoader) {
+  std::vector<std::vector<uint8_t>> seeds = {test::Bytes(test::CubeText()), test::CubeBinary(),
+                                             test::Compressed(test::TetraText())};
+  uint32_t state = 777;
+  auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+  for (const auto& seed : seeds)
+    for (int i = 0; i < 150; ++i) {
+      std::vector<uint8_t> f = seed;
+      for (int k = 0; k < 2; ++k) f[16 + next() % (f.size() - 16)] = uint8_t(next());
+      MeshData mesh;
+      if (LoadXMesh(f.data(), f.size(), &mesh)) {
+        EXPECT_EQ(mesh.indices.size() % 3, 0u);
+        for (uint16_t idx : mesh.indices) ASSERT_LT(idx, mesh.vertices.size());
+      } else {
+        EXPECT_TRUE(mesh.empty());
+      }
+    }
 }

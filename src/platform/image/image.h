@@ -31,7 +31,7 @@ bool DecodeImage(const uint8_t* data, size_t size, Image* out);
 
 // Sizes beyond this are refused by the decoders, so a hostile header cannot make us allocate
 // without bound.
-constexpr uint32_t kMaxImageExtent = 16384;
+constexpr uint32_t kMaxImageExtent = 8192;
 
 uint32_t NextPowerOfTwo(uint32_t v);
 

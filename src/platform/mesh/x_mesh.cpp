@@ -7,7 +7,11 @@
 #include <cmath>
 #include <assimp/Importer.hpp>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <numeric>
+#include <zlib.h>
 
 namespace gfx {
 namespace {
@@ -169,11 +173,145 @@ bool Convert(const aiScene* scene, MeshData* out) {
   return true;
 }
 
+// ---- count checks before Assimp sees the bytes ----
+// The importer sizes its arrays from the counts in the file. Every integer of a file must be one
+// its bytes could stand for (or a small one), so a damaged count cannot make us allocate far
+// beyond the file's own size.
+
+constexpr size_t kMaxInflated = 64u << 20;
+
+bool IntegerFits(uint64_t v, size_t bodySize) {
+  return v <= std::max<uint64_t>(bodySize, 1u << 18);
+}
+
+bool TextCountsFit(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    while (i < n && std::strchr(" \t\r\n,;{}", p[i]) && p[i]) ++i;
+    size_t start = i;
+    while (i < n && !(std::strchr(" \t\r\n,;{}", p[i]) && p[i])) ++i;
+    size_t len = i - start;
+    if (len == 0) continue;
+    size_t d = p[start] == '-' ? 1 : 0;
+    bool digits = len > d;
+    for (size_t k = start + d; k < i && digits; ++k) digits = p[k] >= '0' && p[k] <= '9';
+    if (!digits) continue;
+    if (len - d > 12) return false;
+    uint64_t v = 0;
+    for (size_t k = start + d; k < i; ++k) v = v * 10 + (p[k] - '0');
+    if (!IntegerFits(v, n)) return false;
+  }
+  return true;
+}
+
+bool BinaryCountsFit(const uint8_t* p, size_t n, size_t floatBytes) {
+  auto u16 = [&](size_t at) { return uint32_t(p[at] | (p[at + 1] << 8)); };
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+  };
+  size_t i = 0;
+  while (i + 2 <= n) {
+    uint32_t token = u16(i);
+    i += 2;
+    auto left = [&] { return n - i; };
+    switch (token) {
+      case 1:  // name: count, characters
+      case 2: {  // string: count, characters, terminator
+        if (left() < 4) return false;
+        uint32_t len = u32(i);
+        i += 4;
+        if (len > left()) return false;
+        i += len;
+        if (token == 2) {
+          if (left() < 2) return false;
+          i += 2;
+        }
+        break;
+      }
+      case 3:  // integer
+        if (left() < 4 || !IntegerFits(u32(i), n)) return false;
+        i += 4;
+        break;
+      case 5:  // GUID
+        if (left() < 16) return false;
+        i += 16;
+        break;
+      case 6: {  // integer list
+        if (left() < 4) return false;
+        uint64_t count = u32(i);
+        i += 4;
+        if (count > left() / 4) return false;
+        for (uint64_t k = 0; k < count; ++k, i += 4)
+          if (!IntegerFits(u32(i), n)) return false;
+        break;
+      }
+      case 7: {  // float list
+        if (left() < 4) return false;
+        uint64_t count = u32(i);
+        i += 4;
+        if (count > left() / floatBytes) return false;
+        i += size_t(count) * floatBytes;
+        break;
+      }
+      default:
+        if (token < 10 || token > 0x38) return false;  // punctuation and keywords carry nothing
+        break;
+    }
+  }
+  return true;
+}
+
+// MSZIP: a total size, then blocks of (uncompressed size, compressed size, "CK", deflate data),
+// each block inflated with the previous one as its dictionary.
+bool Inflate(const uint8_t* p, size_t n, std::vector<uint8_t>* out) {
+  if (n < 4) return false;
+  uint32_t total;
+  std::memcpy(&total, p, 4);
+  if (total > kMaxInflated) return false;
+  size_t i = 4;
+  std::vector<uint8_t> previous;
+  while (i + 6 <= n) {
+    uint32_t raw = uint32_t(p[i] | (p[i + 1] << 8)), packed = uint32_t(p[i + 2] | (p[i + 3] << 8));
+    if (p[i + 4] != 'C' || p[i + 5] != 'K' || packed < 2 || packed - 2 > n - i - 6) return false;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    if (!previous.empty()) inflateSetDictionary(&z, previous.data(), uInt(previous.size()));
+    std::vector<uint8_t> block(raw);
+    z.next_in = const_cast<Bytef*>(p + i + 6);
+    z.avail_in = packed - 2;
+    z.next_out = block.data();
+    z.avail_out = uInt(block.size());
+    int rc = inflate(&z, Z_FINISH);
+    size_t produced = block.size() - z.avail_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || produced != raw || out->size() + raw > kMaxInflated) return false;
+    out->insert(out->end(), block.begin(), block.end());
+    previous = std::move(block);
+    i += 6 + packed - 2;
+  }
+  return !out->empty();
+}
+
+bool CountsFitTheFile(const uint8_t* data, size_t size) {
+  if (size < 16 || std::memcmp(data, "xof ", 4) != 0) return false;
+  std::string format(reinterpret_cast<const char*>(data) + 8, 4);
+  size_t floatBytes = std::memcmp(data + 12, "0064", 4) == 0 ? 8 : 4;
+  if (format == "txt ") return TextCountsFit(data + 16, size - 16);
+  if (format == "bin ") return BinaryCountsFit(data + 16, size - 16, floatBytes);
+  std::vector<uint8_t> body;
+  if (!Inflate(data + 16, size - 16, &body)) return false;
+  if (format == "tzip") return TextCountsFit(body.data(), body.size());
+  if (format == "bzip") return BinaryCountsFit(body.data(), body.size(), floatBytes);
+  return false;
+}
+
 }  // namespace
 
 bool LoadXMesh(const uint8_t* data, size_t size, MeshData* out) {
   *out = MeshData{};
-  if (!data || size < 16) return false;
+  if (!data || size < 16 || !CountsFitTheFile(data, size)) return false;
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFileFromMemory(data, size, kImportFlags, "x");
   if (!Convert(scene, out)) {
@@ -185,13 +323,10 @@ bool LoadXMesh(const uint8_t* data, size_t size, MeshData* out) {
 
 bool LoadXMeshFile(const std::string& path, MeshData* out) {
   *out = MeshData{};
-  Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(path, kImportFlags);
-  if (!Convert(scene, out)) {
-    *out = MeshData{};
-    return false;
-  }
-  return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return LoadXMesh(bytes.data(), bytes.size(), out);
 }
 
 }  // namespace gfx

@@ -1,5 +1,6 @@
 // Frames, quad meshes and the quad helpers, checked on the vertices and indices they write.
 #include "render/mesh.h"
+#include "render/quad_batch.h"
 #include "render_test_util.h"
 
 namespace {
@@ -111,6 +112,77 @@ TEST_F(MeshTest, ScaledTexturesAreSquaresOf128ShiftedUp) {
   EXPECT_TRUE(rt::Near(rt::At(holder->ReadLevel(0), 100, 100), {0, 255, 0}));
   MakeScaledTexture(holder, nullptr, 0);
   EXPECT_EQ(holder, nullptr);
+}
+
+// ---- the screen quad batch ----
+
+TEST_F(MeshTest, QuadBatchSplitsIntoChunksOfAtMost16383QuadsSharingOneTexture) {
+  DS_QuadBatch batch;
+  batch.Init();
+  const gfx::TexturePtr texture = d().CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed);
+  batch.SetTexture(texture);
+  struct Case {
+    int n;
+    std::vector<int> quadsPerChunk;
+  } cases[] = {{16383, {16383}}, {16384, {16383, 1}}, {40000, {16383, 16383, 7234}}, {3, {3}}};
+  for (const Case& c : cases) {
+    batch.Resize(c.n);
+    EXPECT_EQ(batch.count, c.n);
+    ASSERT_EQ(batch.chunks.size(), c.quadsPerChunk.size()) << c.n;
+    for (size_t i = 0; i < batch.chunks.size(); ++i) {
+      EXPECT_EQ(batch.chunks[i].vertexCount, 4 * c.quadsPerChunk[i]) << c.n;
+      EXPECT_EQ(batch.chunks[i].triangleCount, 2 * c.quadsPerChunk[i]) << c.n;
+      EXPECT_EQ(batch.chunks[i].texture, texture) << c.n;
+    }
+  }
+}
+
+TEST_F(MeshTest, QuadBatchWritesAQuadIntoItsChunkAndSlot) {
+  DS_QuadBatch batch;
+  batch.Init();
+  batch.Resize(16384);
+  batch.LockAll();
+  batch.SetQuad(16383, {50, 40}, {10, 2}, {-1, 5});
+  batch.SetColour(16383, 0xFF336699);
+  batch.SetTexRange(16383, 0.25f, 0.5f, 0.1f, 0.2f);
+  batch.UnlockAll();
+  // Quad 16383 is slot 0 of chunk 1: corners C - U + V, C - U - V, C + U + V, C + U - V.
+  const DX_V::TPCT* v = VerticesOf(batch.chunks[1]);
+  const float want[4][4] = {{39, 43, 0.25f, 0.2f}, {41, 33, 0.25f, 0.1f}, {59, 47, 0.5f, 0.2f},
+                            {61, 37, 0.5f, 0.1f}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(v[k].x, want[k][0]) << k;
+    EXPECT_FLOAT_EQ(v[k].y, want[k][1]) << k;
+    EXPECT_FLOAT_EQ(v[k].rhw, 1) << k;
+    EXPECT_EQ(v[k].colour, 0xFF336699u) << k;
+    EXPECT_FLOAT_EQ(v[k].u, want[k][2]) << k;
+    EXPECT_FLOAT_EQ(v[k].v, want[k][3]) << k;
+  }
+  // The last quad of chunk 0 keeps its reset state.
+  const DX_V::TPCT& last = VerticesOf(batch.chunks[0])[4 * 16383 - 1];
+  EXPECT_FLOAT_EQ(last.x, 0);
+  EXPECT_EQ(last.colour, 0u);
+  EXPECT_FLOAT_EQ(last.u, 1);
+  EXPECT_FLOAT_EQ(last.v, 0);
+}
+
+TEST_F(MeshTest, QuadBatchDrawsEveryQuadWithTheSharedTexture) {
+  DS_QuadBatch batch;
+  batch.Init();
+  batch.Resize(2);
+  batch.SetTexture(d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return 0xFFFFFFFFu; })));
+  batch.LockAll();
+  batch.SetQuad(0, {20, 20}, {5, 0}, {0, 5});
+  batch.SetColour(0, 0xFFFF0000);
+  batch.SetQuad(1, {60, 20}, {5, 0}, {0, 5});
+  batch.SetColour(1, 0xFF0000FF);
+  batch.UnlockAll();
+  d().SetTextureStageState(0, gfx::StageState::ColorOp, uint32_t(gfx::TextureOp::Modulate));
+  batch.DrawAll(d());
+  const gfx::Image shot = Shot();
+  EXPECT_TRUE(rt::Near(rt::At(shot, 20, 20), {255, 0, 0}));
+  EXPECT_TRUE(rt::Near(rt::At(shot, 60, 20), {0, 0, 255}));
+  EXPECT_TRUE(rt::Near(rt::At(shot, 40, 20), {0, 0, 0}));
 }
 
 }  // namespace

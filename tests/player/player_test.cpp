@@ -10,6 +10,7 @@
 #include "constructors/fish.h"
 #include "document/load_scene.h"
 #include "lights/light_2d.h"
+#include "player/player.h"
 #include "player/snapshot.h"
 
 namespace {
@@ -158,6 +159,74 @@ TEST(SnapshotArgs, ParsesAndRefuses) {
     player::SnapshotOptions ignored;
     EXPECT_FALSE(player::ParseSnapshotArgs(bad, &ignored, &error)) << bad.back();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlideFade, AlphaFollowsTheFadesAndCutsWithoutThem) {
+  struct Case {
+    float elapsed;
+    uint32_t in, show, out;
+    float alpha;
+  };
+  for (Case c : {Case{0.0f, 1, 10, 1, 1.0f}, Case{0.25f, 1, 10, 1, 0.75f}, Case{1.0f, 1, 10, 1, 0.0f},
+                 Case{11.0f, 1, 10, 1, 0.0f}, Case{11.5f, 1, 10, 1, 0.5f}, Case{0.0f, 0, 10, 1, 0.0f},
+                 Case{10.5f, 2, 8, 0, 1.0f}}) {
+    EXPECT_FLOAT_EQ(SlideFadeAlpha(c.elapsed, c.in, c.show, c.out), c.alpha) << c.elapsed;
+  }
+}
+
+// Two slides (fade in 1, show 10, fade out 1), driven by absolute times as the frame loop does.
+TEST(SlideShow, TwoSlidesFadeThroughBlackOnTheirTimeline) {
+  const std::string path = WriteScene("two.scene", false);
+  std::vector<uint8_t> bytes = FileBytes(path);
+  doc::Document document = doc::ReadDocumentBytes(bytes.data(), bytes.size());
+  // A second slide: the same slide read again.
+  doc::Document copy = doc::ReadDocumentBytes(bytes.data(), bytes.size());
+  document.root->slides.push_back(copy.root->slides[0]);
+  DS_DocResManager::MakeCurrent(std::move(document.resources));
+
+  double now = 0;
+  player::DS_Player player({{[&now] { return now; }, [](int) {},
+                             [](dxut::WindowHandle, const gfx::PresentParameters& p) {
+                               return gfx::Device::CreateHeadless(p.backBufferWidth,
+                                                                  p.backBufferHeight);
+                             }},
+                            [](player::NativeWindow, uint32_t* w, uint32_t* h) {
+                              *w = 64;
+                              *h = 36;
+                              return true;
+                            }});
+  ASSERT_TRUE(player.Create(0));
+  player.SetRoot(std::move(document.root));
+  player.Start();
+  DS_SlideShow_Light& show = *player.Root();
+  DS_SlideContainer* first = show.slides[0].get();
+  DS_SlideContainer* second = show.slides[1].get();
+
+  show.Update(100.0f);
+  EXPECT_EQ(show.current.get(), first);
+  EXPECT_FLOAT_EQ(show.slideStart, 99.0f);
+  show.Update(105.0f);
+  EXPECT_FLOAT_EQ(show.fadeAlpha, 0.0f);
+  show.Update(110.5f);
+  EXPECT_FLOAT_EQ(show.fadeAlpha, 0.5f);
+  EXPECT_EQ(show.current.get(), first);
+  show.Update(111.25f);
+  EXPECT_EQ(show.current.get(), second);
+  EXPECT_FLOAT_EQ(show.slideStart, 111.25f);
+  EXPECT_FLOAT_EQ(show.fadeAlpha, 1.0f);
+  show.Update(111.75f);
+  EXPECT_FLOAT_EQ(show.fadeAlpha, 0.5f);
+  show.Update(123.5f);  // past 12 s: back to the first slide
+  EXPECT_EQ(show.current.get(), first);
+  EXPECT_EQ(show.nextIndex, 1u);
+  // The fade quad is drawn black with that alpha over the slide.
+  player.RenderFrame();
+  const gfx::Image back = player.Device()->ReadBackBuffer();
+  ASSERT_FALSE(back.empty());
 }
 
 }  // namespace

@@ -337,5 +337,29 @@ wait "$APP"
 check "\"Exit\" ends the program with status 0" test $? -eq 0
 check "\"Exit\" removes the tray icon" wait_for 3 tray_icons_are 0
 
+# --- a desktop environment's own desktop window: the wallpaper goes right above it
+DESK=$(xdotool search --class '^Xmessage$' | head -n1)
+if [ -z "$DESK" ]; then
+  xmessage -geometry 200x100+300+300 "desktop" >/dev/null 2>&1 &
+  PIDS+=($!)
+  wait_for 10 sh -c 'xdotool search --class "^Xmessage\$" >/dev/null'
+  DESK=$(xdotool search --class '^Xmessage$' | head -n1)
+fi
+xdotool windowunmap --sync "$DESK"
+xprop -id "$DESK" -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_DESKTOP
+xdotool windowmap --sync "$DESK"
+right_above_desktop() {
+  local stacking mw dw
+  stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  mw=$(printf '0x%x' "$(manager_window)")
+  dw=$(printf '0x%x' "$DESK")
+  echo " $stacking " | grep -q " $dw $mw "
+}
+start_program
+wait_for 15 sh -c '[ -n "$(xdotool search --class "^VLRManager\$" 2>/dev/null)" ]'
+check "with a desktop window of the desktop environment, it stays right above it" wait_for 3 right_above_desktop
+"$PROGRAM" --close
+wait "$APP"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -91,6 +91,46 @@ TEST_F(X11DesktopTest, OtherConnectionsReachItWithTheMessagesMeantForThem) {
   EXPECT_THAT(Drain(*window, queue), ::testing::Contains(WM_PAINT));
 }
 
+TEST_F(X11DesktopTest, WithoutAWindowManagerItGoesBackBelowEveryOtherWindow) {
+  if (XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True) != 0) {
+    Atom type;
+    int format;
+    unsigned long count = 0, rest;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, DefaultRootWindow(display_),
+                       XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                       AnyPropertyType, &type, &format, &count, &rest, &data);
+    if (data) XFree(data);
+    if (count > 0) GTEST_SKIP() << "a window manager is running";
+  }
+  MessageQueue queue;
+  const Window root = DefaultRootWindow(display_);
+  auto window = X11ManagerWindow::Create(display_, root, queue);
+  ASSERT_TRUE(window);
+  window->Show(true);
+  const Window other = XCreateSimpleWindow(other_, root, 0, 0, 50, 50, 0, 0, 0);
+  XMapWindow(other_, other);
+  XSync(other_, False);
+  auto position_of = [&](Window w) {
+    Window r, p, *children = nullptr;
+    unsigned int n = 0;
+    XQueryTree(display_, root, &r, &p, &children, &n);
+    int index = -1;
+    for (unsigned int i = 0; i < n; ++i)
+      if (children[i] == w) index = static_cast<int>(i);
+    if (children) XFree(children);
+    return index;
+  };
+  XRaiseWindow(display_, window->Native());
+  XSync(display_, False);
+  ASSERT_GT(position_of(window->Native()), position_of(other));
+  window->KeepAtBottom();
+  XSync(display_, False);
+  EXPECT_EQ(position_of(window->Native()), 0);
+  XDestroyWindow(other_, other);
+  XSync(other_, False);
+}
+
 TEST_F(X11DesktopTest, AVirtualRootNamedByTheWindowManagerHostsTheWallpaper) {
   const Window root = DefaultRootWindow(other_);
   EXPECT_EQ(FindDesktopHost(display_), DefaultRootWindow(display_));

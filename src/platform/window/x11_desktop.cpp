@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace window {
@@ -214,10 +215,14 @@ void X11ManagerWindow::Destroy() {
 }
 
 bool X11ManagerWindow::IsDesktopType(Window window) {
+  auto known = desktopType_.find(window);
+  if (known != desktopType_.end()) return known->second;
+  bool desktop = false;
   for (unsigned long type : ReadList(display_, window, windowType_, XA_ATOM)) {
-    if (type == typeDesktop_) return true;
+    desktop |= type == typeDesktop_;
   }
-  return false;
+  desktopType_[window] = desktop;
+  return desktop;
 }
 
 void X11ManagerWindow::KeepAtBottom() {
@@ -230,22 +235,26 @@ void X11ManagerWindow::KeepAtBottom() {
     XFlush(display_);
     return;
   }
-  // Managed windows, bottom to top. Below ours there may only be the desktop environment's own
-  // desktop window.
-  Window desktop_window = 0;
-  bool misplaced = false;
-  for (Window client : stacking) {
-    if (client == window_) break;
-    if (IsDesktopType(client)) {
-      desktop_window = client;
-    } else {
-      misplaced = true;
+  // Managed windows, bottom to top (types are asked once per window). The place is right above
+  // the topmost desktop window of the desktop environment, or at the very bottom.
+  std::map<Window, bool> seen;
+  long own = -1, desktop_window = -1;
+  for (size_t i = 0; i < stacking.size(); ++i) {
+    const Window client = stacking[i];
+    if (client == window_) {
+      own = static_cast<long>(i);
+      continue;
     }
+    const bool desktop = IsDesktopType(client);
+    seen[client] = desktop;
+    if (desktop) desktop_window = static_cast<long>(i);
   }
-  if (!misplaced) return;
+  desktopType_ = std::move(seen);
+  if (own < 0) return;  // hidden
+  if (own == desktop_window + 1) return;  // the bottom (-1 + 1) or right above it
   XWindowChanges changes{};
-  if (desktop_window) {
-    changes.sibling = desktop_window;
+  if (desktop_window >= 0) {
+    changes.sibling = stacking[desktop_window];
     changes.stack_mode = Above;
     XReconfigureWMWindow(display_, window_, DefaultScreen(display_), CWSibling | CWStackMode, &changes);
   } else {

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "platform/window/manager_window.h"
@@ -53,6 +54,7 @@ class X11ManagerWindow : public ManagerWindow, public EventSource {
   Window host_;
   Window window_;
   MessageQueue& queue_;
+  std::map<Window, bool> desktopType_;
   Atom wmProtocols_, wmDeleteWindow_, message_, clientListStacking_, windowType_, typeDesktop_;
 };
 

@@ -6,7 +6,9 @@
 #include "render/sprite.h"
 
 namespace {
-float WithSignOf(float magnitude, float sign) { return sign < 0 ? -std::fabs(magnitude) : std::fabs(magnitude); }
+float WithSignOf(float magnitude, float sign) {
+  return sign < 0 ? -std::fabs(magnitude) : std::fabs(magnitude);
+}
 }  // namespace
 
 // The fish level's version changes nothing.

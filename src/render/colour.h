@@ -11,4 +11,6 @@ inline uint32_t TruncatedByte(float v) {
   return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu;
 }
 
-inline uint32_t WithAlpha(uint32_t argb, uint32_t alpha) { return (argb & 0x00FFFFFFu) | alpha << 24; }
+inline uint32_t WithAlpha(uint32_t argb, uint32_t alpha) {
+  return (argb & 0x00FFFFFFu) | alpha << 24;
+}

@@ -32,6 +32,6 @@ class DS_Frame {
   math::Matrix world;
   math::Matrix local;
   std::unique_ptr<DS_AnimationBase> animation;
-  bool cullFlag = true;  // false: drawn with clockwise culling (mirrored geometry)
+  bool cullFlag = true;           // false: drawn with clockwise culling (mirrored geometry)
   std::list<DS_Frame*> children;  // not owned
 };

@@ -70,8 +70,8 @@ class DS_IndexedMesh : public DS_SimpleMesh<V> {
     auto* idx = static_cast<uint16_t*>(p);
     for (int j = 0; j < n; ++j) {
       const auto v = uint16_t(4 * j);
-      const uint16_t quad[6] = {v, uint16_t(v + 1), uint16_t(v + 2),
-                                uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
+      const uint16_t quad[6] = {
+          v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
       for (int k = 0; k < 6; ++k) idx[6 * j + k] = quad[k];
     }
     indexBuffer->Unlock();

@@ -1,7 +1,6 @@
-#include "render/mesh.h"
-
 #include "player/resource_cache.h"
 #include "render/colour.h"
+#include "render/mesh.h"
 
 template <class V>
 void MakeQuad(DS_SimpleMesh<V>& mesh) {
@@ -29,7 +28,8 @@ template <class V>
 void SetCornerAlphaOf(DS_SimpleMesh<V>& mesh, float a, float b, float c, float d) {
   // Corners 0 and 2 are the bottom edge, 1 and 3 the top edge.
   const float alpha[4] = {a, c, b, d};
-  WriteCorners(mesh, [&](V& v, int k) { v.colour = WithAlpha(v.colour, TruncatedByte(alpha[k] * 255.0f)); });
+  WriteCorners(
+      mesh, [&](V& v, int k) { v.colour = WithAlpha(v.colour, TruncatedByte(alpha[k] * 255.0f)); });
 }
 
 }  // namespace
@@ -76,11 +76,13 @@ void SetCornerAlpha(DS_SimpleMesh<DX_V::PC>& mesh, float a, float b, float c, fl
 }
 
 void SetQuadRGB(DS_SimpleMesh<DX_V::PC>& mesh, uint32_t rgb) {
-  WriteCorners(mesh, [&](DX_V::PC& v, int) { v.colour = (v.colour & 0xFF000000u) | (rgb & 0x00FFFFFFu); });
+  WriteCorners(
+      mesh, [&](DX_V::PC& v, int) { v.colour = (v.colour & 0xFF000000u) | (rgb & 0x00FFFFFFu); });
 }
 
 void SetQuadAlpha(DS_SimpleMesh<DX_V::TPCT>& mesh, float x) {
-  WriteCorners(mesh, [&](DX_V::TPCT& v, int) { v.colour = WithAlpha(v.colour, TruncatedByte(x * 128.0f)); });
+  WriteCorners(
+      mesh, [&](DX_V::TPCT& v, int) { v.colour = WithAlpha(v.colour, TruncatedByte(x * 128.0f)); });
 }
 
 void MakeScaledTexture(gfx::TexturePtr& holder, const gfx::TexturePtr& source, int shift) {

@@ -1,6 +1,6 @@
-#include "render/quad_batch.h"
-
 #include <algorithm>
+
+#include "render/quad_batch.h"
 
 void DS_QuadBatch::Init() {
   chunks.clear();

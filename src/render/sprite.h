@@ -20,7 +20,7 @@ struct DS_Sprite {
   math::Vec3 axisX{1, 0, 0};
   math::Vec3 axisY{0, 1, 0};
   float alpha = 1.0f;
-  float timer = 0.0f;  // clock or time of the kind's last random decision
+  float timer = 0.0f;   // clock or time of the kind's last random decision
   uint32_t colour = 0;  // ARGB of all four corners
   float alphaRate = 0.0f;
 

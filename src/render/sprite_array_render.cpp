@@ -1,11 +1,10 @@
-#include "render/sprite_array.h"
-
 #include <algorithm>
 
 #include "constructors/base_sprite_prop.h"
 #include "document/doc_res_manager.h"
 #include "lights/light_2d.h"
 #include "render/random.h"
+#include "render/sprite_array.h"
 
 namespace {
 gfx::TexturePtr TextureOf(const doc::TextureHandle& handle) {

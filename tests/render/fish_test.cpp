@@ -1,7 +1,8 @@
 // Fish, birds and ghosts: placement, swimming, turning, bouncing, speed changes and fading.
+#include "constructors/fish.h"
+
 #include <cmath>
 
-#include "constructors/fish.h"
 #include "lights/light_2d.h"
 #include "render/random.h"
 #include "render/sprite.h"
@@ -237,7 +238,8 @@ TEST_F(ShoalTest, AShoalSwimsTurnsAtTheSidesAndIsMirroredWhenSwimmingLeft) {
   fish.image = DS_ImageFileLink(2, rt::kModule);
   fish.spriteCount.value = 3;
   fish.spriteSize.value = 24;
-  std::unique_ptr<DS_SpriteArrayObj> shoal(static_cast<DS_SpriteArrayObj*>(fish.CreateRenderObject()));
+  std::unique_ptr<DS_SpriteArrayObj> shoal(
+      static_cast<DS_SpriteArrayObj*>(fish.CreateRenderObject()));
   ASSERT_EQ(shoal->sprites.size(), 3u);
   DS_BaseSpriteProp& p = *shoal->properties;
 

@@ -117,9 +117,10 @@ TEST_F(LightTest, StretchedPictureFillsTheScreenAndTheViewRecordStaysFitted) {
   const struct {
     int x, y;
     uint32_t colour;
-  } points[] = {{0, 0, kRed}, {159, 0, kGreen}, {0, 89, kBlue}, {159, 89, kWhite},
+  } points[] = {{0, 0, kRed},   {159, 0, kGreen}, {0, 89, kBlue},  {159, 89, kWhite},
                 {70, 40, kRed}, {90, 40, kGreen}, {70, 50, kBlue}, {90, 50, kWhite}};
-  for (const auto& p : points) EXPECT_TRUE(Near(At(shot, p.x, p.y), rt::RgbOf(p.colour), 8)) << p.x << "," << p.y;
+  for (const auto& p : points)
+    EXPECT_TRUE(Near(At(shot, p.x, p.y), rt::RgbOf(p.colour), 8)) << p.x << "," << p.y;
   EXPECT_FLOAT_EQ(ViewRecord().backgroundQuad[5], 20);
   EXPECT_FLOAT_EQ(ViewRecord().backgroundQuad[15], 140);
 
@@ -168,9 +169,9 @@ TEST_F(LightTest, ColourAndTexturedQuadsBlendByTheirAlpha) {
 
   // Overlay texels: opaque red on the left half, transparent on the right; vertex alpha 0.25 x 128.
   DS_TexturedQuad overlay;
-  SetQuadTPCT(overlay, d().CreateTextureFromImage(rt::MakeImage(2, 1, [](int x, int) {
-                return x == 0 ? kRed : 0x00000000u;
-              })),
+  SetQuadTPCT(overlay,
+              d().CreateTextureFromImage(
+                  rt::MakeImage(2, 1, [](int x, int) { return x == 0 ? kRed : 0x00000000u; })),
               full);
   SetQuadAlpha(overlay, 2.0f);  // 256 keeps only the low byte: 0, invisible
   Clear();
@@ -192,7 +193,8 @@ TEST_F(LightTest, ColourAndTexturedQuadsBlendByTheirAlpha) {
 // and records what it got and where it drew.
 class CopyProbe : public DS_ABObj {
  public:
-  CopyProbe(bool needsCopy, uint32_t colour, float x) : needsCopy_(needsCopy), colour_(colour), x_(x) {}
+  CopyProbe(bool needsCopy, uint32_t colour, float x)
+      : needsCopy_(needsCopy), colour_(colour), x_(x) {}
   void Render(DS_2D_Light& target) override {
     got = *target.SceneTexture();
     drewInto = DS_Device()->GetRenderTarget(0)->GetTexture();

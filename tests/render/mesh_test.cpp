@@ -1,5 +1,6 @@
 // Frames, quad meshes and the quad helpers, checked on the vertices and indices they write.
 #include "render/mesh.h"
+
 #include "render/quad_batch.h"
 #include "render_test_util.h"
 
@@ -85,7 +86,8 @@ TEST_F(MeshTest, QuadHelpersWriteCornersInPlacementQuadOrder) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(VerticesOf(pc)[k].colour, 0x80ABCDEFu) << k;
 
   DS_TexturedQuad tex;
-  gfx::TexturePtr texture = d().CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed);
+  gfx::TexturePtr texture =
+      d().CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed);
   SetQuadTPCT(tex, texture, q);
   EXPECT_EQ(tex.texture, texture);
   SetQuadAlpha(tex, 0.25f);
@@ -119,7 +121,8 @@ TEST_F(MeshTest, ScaledTexturesAreSquaresOf128ShiftedUp) {
 TEST_F(MeshTest, QuadBatchSplitsIntoChunksOfAtMost16383QuadsSharingOneTexture) {
   DS_QuadBatch batch;
   batch.Init();
-  const gfx::TexturePtr texture = d().CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed);
+  const gfx::TexturePtr texture =
+      d().CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed);
   batch.SetTexture(texture);
   struct Case {
     int n;
@@ -148,8 +151,8 @@ TEST_F(MeshTest, QuadBatchWritesAQuadIntoItsChunkAndSlot) {
   batch.UnlockAll();
   // Quad 16383 is slot 0 of chunk 1: corners C - U + V, C - U - V, C + U + V, C + U - V.
   const DX_V::TPCT* v = VerticesOf(batch.chunks[1]);
-  const float want[4][4] = {{39, 43, 0.25f, 0.2f}, {41, 33, 0.25f, 0.1f}, {59, 47, 0.5f, 0.2f},
-                            {61, 37, 0.5f, 0.1f}};
+  const float want[4][4] = {
+      {39, 43, 0.25f, 0.2f}, {41, 33, 0.25f, 0.1f}, {59, 47, 0.5f, 0.2f}, {61, 37, 0.5f, 0.1f}};
   for (int k = 0; k < 4; ++k) {
     EXPECT_FLOAT_EQ(v[k].x, want[k][0]) << k;
     EXPECT_FLOAT_EQ(v[k].y, want[k][1]) << k;
@@ -170,7 +173,8 @@ TEST_F(MeshTest, QuadBatchDrawsEveryQuadWithTheSharedTexture) {
   DS_QuadBatch batch;
   batch.Init();
   batch.Resize(2);
-  batch.SetTexture(d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return 0xFFFFFFFFu; })));
+  batch.SetTexture(
+      d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return 0xFFFFFFFFu; })));
   batch.LockAll();
   batch.SetQuad(0, {20, 20}, {5, 0}, {0, 5});
   batch.SetColour(0, 0xFFFF0000);

@@ -23,19 +23,22 @@ struct Rgb {
   int r = 0, g = 0, b = 0;
 };
 
-inline Rgb RgbOf(uint32_t argb) { return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)}; }
+inline Rgb RgbOf(uint32_t argb) {
+  return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
+}
 
 inline ::testing::AssertionResult Near(const Rgb& got, const Rgb& want, int tol = 3) {
   if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol &&
       std::abs(got.b - want.b) <= tol)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b
-                                       << ") want (" << want.r << "," << want.g << "," << want.b
-                                       << ")";
+  return ::testing::AssertionFailure()
+         << "got (" << got.r << "," << got.g << "," << got.b << ") want (" << want.r << ","
+         << want.g << "," << want.b << ")";
 }
 
 // An A8R8G8B8 image whose texels come from a function returning 0xAARRGGBB.
-inline gfx::Image MakeImage(uint32_t w, uint32_t h, const std::function<uint32_t(int, int)>& texel) {
+inline gfx::Image MakeImage(uint32_t w, uint32_t h,
+                            const std::function<uint32_t(int, int)>& texel) {
   gfx::Image img{gfx::Format::A8R8G8B8, w, h, {std::vector<uint8_t>(size_t(w) * h * 4)}};
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
@@ -106,7 +109,9 @@ class SceneTest : public ::testing::Test {
   gfx::Device& d() { return *device_; }
   gfx::Image Shot() { return device_->ReadBackBuffer(); }
   // Registers a picture as resource `number` of the test module.
-  void AddPicture(int32_t number, gfx::Image image) { pictures.images[number] = {std::move(image)}; }
+  void AddPicture(int32_t number, gfx::Image image) {
+    pictures.images[number] = {std::move(image)};
+  }
 
   PictureObjects pictures;
   DS_DocResManager resources;

@@ -33,7 +33,8 @@ class ServicesTest : public rt::SceneTest {
     const float xy[4][2] = {{0, 20}, {0, 0}, {20, 20}, {20, 0}};
     for (int k = 0; k < 4; ++k) v[k] = {xy[k][0], xy[k][1], 0, 0, 0, -1, 0.5f, 0.5f};
     mesh.Unlock();
-    mesh.texture = d().CreateTextureFromImage(rt::MakeImage(2, 2, [=](int, int) { return colour; }));
+    mesh.texture =
+        d().CreateTextureFromImage(rt::MakeImage(2, 2, [=](int, int) { return colour; }));
   }
   DS_2D_Light light;
 };
@@ -63,7 +64,8 @@ TEST_F(ServicesTest, MeshListCullsByEachFramesFlagAndDrawsBothSidesWhenAsked) {
     frame.cullFlag = c.cullFlag;
     part.instanceFrames = {&frame};
     light.DrawMeshList(part);
-    EXPECT_TRUE(Near(At(Shot(), 70, 60), c.visible ? rt::Rgb{0, 255, 0} : rt::Rgb{0, 0, 0})) << c.what;
+    EXPECT_TRUE(Near(At(Shot(), 70, 60), c.visible ? rt::Rgb{0, 255, 0} : rt::Rgb{0, 0, 0}))
+        << c.what;
     EXPECT_TRUE(Near(At(Shot(), 90, 60), {0, 0, 0})) << c.what;
   }
 }
@@ -91,7 +93,8 @@ TEST_F(ServicesTest, EffectsDrawTheMeshOnceForEachPass) {
       {"states": {"AlphaBlendEnable": true, "SrcBlend": "One", "DestBlend": "One"},
        "pixelShader": "void ps_main() { oC0 = tint; }"}]}]
   })";
-  gfx::EffectPtr fx = gfx::Effect::Create(d(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  gfx::EffectPtr fx =
+      gfx::Effect::Create(d(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
   ASSERT_NE(fx, nullptr);
   fx->SetVector("tint", {0.25f, 0, 0, 1});
   DS_SimpleMesh<DX_V::PT> mesh;

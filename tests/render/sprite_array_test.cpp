@@ -1,9 +1,10 @@
 // Sprite arrays: the count handler, strip and frame animation, and drawing through the light.
+#include "render/sprite_array.h"
+
 #include <vector>
 
 #include "constructors/fish.h"
 #include "lights/light_2d.h"
-#include "render/sprite_array.h"
 #include "render_test_util.h"
 
 namespace {
@@ -54,7 +55,8 @@ class SpriteArrayTest : public rt::SceneTest {
   std::unique_ptr<DS_SpriteArrayObj> MakeArray(DS_BaseSpriteProp& kind, uint32_t count) {
     kind.image = DS_ImageFileLink(2, rt::kModule);
     kind.spriteCount.value = count;
-    return std::unique_ptr<DS_SpriteArrayObj>(static_cast<DS_SpriteArrayObj*>(kind.CreateRenderObject()));
+    return std::unique_ptr<DS_SpriteArrayObj>(
+        static_cast<DS_SpriteArrayObj*>(kind.CreateRenderObject()));
   }
   void Draw(DS_SpriteArrayObj& a) {
     Clear();
@@ -200,7 +202,8 @@ TEST_F(SpriteArrayTest, AnImageThatDidNotLoadDrawsNothing) {
   CountingFish fish(&inits);
   fish.image = DS_ImageFileLink(42, rt::kModule);
   fish.spriteCount.value = 1;
-  std::unique_ptr<DS_SpriteArrayObj> array(static_cast<DS_SpriteArrayObj*>(fish.CreateRenderObject()));
+  std::unique_ptr<DS_SpriteArrayObj> array(
+      static_cast<DS_SpriteArrayObj*>(fish.CreateRenderObject()));
   array->sprites.front().position = {80, 60, 0};
   array->Update(0.1f);
   Clear();
@@ -214,7 +217,7 @@ TEST_F(SpriteArrayTest, StripStepsAtItsOwnRateInRealTime) {
   CountingFish fish(&inits);
   fish.stripAnimated = true;
   fish.stripFrames = 4;
-  fish.stripRate = 10;  // a frame every 0.1 s of real time
+  fish.stripRate = 10;     // a frame every 0.1 s of real time
   fish.speed.value = 100;  // the strip ignores the speed setting
   fish.mirror.value = 1;   // and its range wins over the mirror
   auto array = MakeArray(fish, 2);
@@ -223,9 +226,15 @@ TEST_F(SpriteArrayTest, StripStepsAtItsOwnRateInRealTime) {
   struct Step {
     float t;
     unsigned frame;
-  } steps[] = {{0.05f, 0}, {0.16f, 1}, {0.2f, 1}, {0.3f, 2}, {0.45f, 3}, {0.6f, 0},
+  } steps[] = {{0.05f, 0},
+               {0.16f, 1},
+               {0.2f, 1},
+               {0.3f, 2},
+               {0.45f, 3},
+               {0.6f, 0},
                // The clock goes back: the last switch drops to 0 and stepping resumes.
-               {0.05f, 0}, {0.12f, 1}};
+               {0.05f, 0},
+               {0.12f, 1}};
   for (const Step& s : steps) {
     array->Update(s.t);
     EXPECT_EQ(array->stripFrame, s.frame) << s.t;
@@ -261,8 +270,10 @@ TEST_F(SpriteArrayTest, ImageFramesFollowTheirDurationsOnTheObjectsClock) {
   CountingFish fish(&inits);
   auto array = MakeArray(fish, 1);
   array->sprites.front().position = {80, 60, 0};
-  gfx::TexturePtr red = d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return kRed; }));
-  gfx::TexturePtr blue = d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return kBlue; }));
+  gfx::TexturePtr red =
+      d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return kRed; }));
+  gfx::TexturePtr blue =
+      d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return kBlue; }));
   array->frames = {red, blue};
   array->frameDurations = {0.5f, 0.25f};
   // Steps of 0.125 s at speed 50: the clock runs with real time. Switches are strict.

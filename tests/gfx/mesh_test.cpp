@@ -45,7 +45,9 @@ TEST(XMeshTest, OrientationTextureCoordinatesAndWindingAreDirect3Ds) {
   for (int i = 0; i < 6; ++i)
     for (int k = 0; k < 3; ++k) {
       EXPECT_FLOAT_EQ(at(i).position[k], expectPos[i][k]) << i;
-      if (k < 2) EXPECT_FLOAT_EQ(at(i).uv[k], expectUv[i][k]) << i;
+      if (k < 2) {
+        EXPECT_FLOAT_EQ(at(i).uv[k], expectUv[i][k]) << i;
+      }
     }
   // P2 lies on face 0 only, which is clockwise seen from -z: its normal faces the viewer.
   EXPECT_NEAR(at(1).normal[2], -1, 1e-6f);

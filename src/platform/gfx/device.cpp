@@ -333,9 +333,8 @@ Image Surface::Read() const { return texture_ ? texture_->ReadLevel(level_) : Im
 // ---------------------------------------------------------------- Buffer
 
 Buffer::Buffer(std::shared_ptr<GlContext> ctx, uint32_t bytes, uint32_t usage, uint32_t fvf,
-               Pool pool, bool index)
-    : ctx_(std::move(ctx)), shadow_(bytes, 0), usage_(usage), fvf_(fvf), pool_(pool),
-      index_(index) {
+               Pool pool)
+    : ctx_(std::move(ctx)), shadow_(bytes, 0), fvf_(fvf), pool_(pool) {
   ctx_->MakeCurrent();
   glGenBuffers(1, &name_);
   glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
@@ -536,12 +535,12 @@ TexturePtr Device::CreateTextureFromImage(const Image& image, Pool pool) {
 
 VertexBufferPtr Device::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf, Pool pool) {
   if (bytes == 0) return nullptr;
-  return VertexBufferPtr(new Buffer(ctx_, bytes, usage, fvf, pool, false));
+  return VertexBufferPtr(new Buffer(ctx_, bytes, usage, fvf, pool));
 }
 
 IndexBufferPtr Device::CreateIndexBuffer(uint32_t bytes, uint32_t usage, Pool pool) {
   if (bytes == 0) return nullptr;
-  return IndexBufferPtr(new Buffer(ctx_, bytes, usage, 0, pool, true));
+  return IndexBufferPtr(new Buffer(ctx_, bytes, usage, 0, pool));
 }
 
 VertexDeclarationPtr Device::CreateVertexDeclaration(std::vector<VertexElement> elements) {
@@ -727,12 +726,8 @@ Result Device::Clear(uint32_t flags, Color color, float z, uint32_t stencil) {
   return Result::Ok;
 }
 
-int Device::DrawStage(int stage) const {
-  return int(tss_[size_t(stage)][size_t(StageState::ColorOp)]);
-}
-
 bool Device::PrepareDraw(PrimitiveType type, const uint8_t* upData, uint32_t upStride,
-                         uint32_t vertexCount, uint32_t firstVertexOffset) {
+                         uint32_t vertexCount) {
   BindTargets();
   Layout layout = decl_ ? LayoutFromDecl(*decl_) : LayoutFromFvf(fvf_);
   if (layout.pos.offset < 0) {
@@ -904,7 +899,7 @@ bool Device::PrepareDraw(PrimitiveType type, const uint8_t* upData, uint32_t upS
     }
     glBindBuffer(GL_ARRAY_BUFFER, stream_->GlName());
   }
-  size_t base = upData ? 0 : streamOffset_ + firstVertexOffset;
+  size_t base = upData ? 0 : streamOffset_;
   const Attr* attrs[8] = {&layout.pos, &layout.normal, &layout.diffuse, &layout.specular,
                           &layout.tex[0], &layout.tex[1], &layout.tex[2], &layout.tex[3]};
   for (GLuint loc = 0; loc < 8; ++loc) {
@@ -927,7 +922,7 @@ bool Device::PrepareDraw(PrimitiveType type, const uint8_t* upData, uint32_t upS
 Result Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
   uint32_t n = VertexCount(type, primitiveCount);
   if (n == 0) return Result::Ok;
-  if (!PrepareDraw(type, nullptr, 0, n, 0)) return Result::InvalidCall;
+  if (!PrepareDraw(type, nullptr, 0, n)) return Result::InvalidCall;
   glDrawArrays(GlPrimitive(type), GLint(startVertex), GLsizei(n));
   return Result::Ok;
 }
@@ -941,7 +936,7 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint
     ReportOnce("draw skipped", "indices outside the index buffer");
     return Result::InvalidCall;
   }
-  if (!PrepareDraw(type, nullptr, 0, n, 0)) return Result::InvalidCall;
+  if (!PrepareDraw(type, nullptr, 0, n)) return Result::InvalidCall;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->GlName());
   glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(n), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(size_t(startIndex) * 2), baseVertex);
@@ -954,7 +949,7 @@ Result Device::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, cons
   // Like Direct3D, drawing from user memory leaves stream 0 unset.
   stream_.reset();
   if (n == 0 || !vertices) return Result::Ok;
-  if (!PrepareDraw(type, static_cast<const uint8_t*>(vertices), stride, n, 0))
+  if (!PrepareDraw(type, static_cast<const uint8_t*>(vertices), stride, n))
     return Result::InvalidCall;
   glDrawArrays(GlPrimitive(type), 0, GLsizei(n));
   return Result::Ok;

@@ -127,14 +127,12 @@ class Buffer {
 
  private:
   friend class Device;
-  Buffer(std::shared_ptr<GlContext> ctx, uint32_t bytes, uint32_t usage, uint32_t fvf, Pool pool,
-         bool index);
+  Buffer(std::shared_ptr<GlContext> ctx, uint32_t bytes, uint32_t usage, uint32_t fvf, Pool pool);
   std::shared_ptr<GlContext> ctx_;
   uint32_t name_ = 0;
   std::vector<uint8_t> shadow_;
-  uint32_t usage_, fvf_;
+  uint32_t fvf_;
   Pool pool_;
-  bool index_;
   bool locked_ = false;
   uint32_t lockOffset_ = 0, lockSize_ = 0;
 };
@@ -288,9 +286,9 @@ class Device {
   void ResetStates();
   void CreateBackBuffer(uint32_t width, uint32_t height);
   void BindTargets();
-  bool PrepareDraw(PrimitiveType type, const uint8_t* upData, uint32_t upStride, uint32_t vertexCount,
-                   uint32_t firstVertexOffset);
-  int DrawStage(int stage) const;
+  // Binds targets, program, uniforms, textures, raster state and vertex attributes for a draw
+  // from stream 0, or from user memory when upData is given.
+  bool PrepareDraw(PrimitiveType type, const uint8_t* upData, uint32_t upStride, uint32_t vertexCount);
 
   std::shared_ptr<GlContext> ctx_;
   std::unique_ptr<ShaderCache> shaders_;

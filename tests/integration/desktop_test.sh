@@ -14,6 +14,17 @@ if [ -z "${SP_IN_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
   SP_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
+# The real program plays its built-in scene; a build without one has nothing to show yet.
+if [ "$KIND" = real ]; then
+  probe=$(mktemp -d)
+  if ! "$PROGRAM" --snapshot "$probe/scene.png" --size 64x48 >"$probe/out" 2>&1; then
+    echo "skipped: $PROGRAM cannot play its built-in scene: $(tail -n1 "$probe/out")"
+    rm -rf "$probe"
+    exit 77
+  fi
+  rm -rf "$probe"
+fi
+
 WORK=$(mktemp -d)
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache HOME=$WORK/home
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$HOME"

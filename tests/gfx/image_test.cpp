@@ -256,3 +256,25 @@ TEST(ImageTest, MutatedFilesNeverCrashTheDecoders) {
     }
   EXPECT_GT(decoded, 0);
 }
+
+TEST(ImageTest, NormalMapsFollowTheHeightSlope) {
+  // Heights rise by 32 per column (red channel), flat along y: slope 32/255 per texel.
+  Image ramp = Make(Format::X8R8G8B8, 5, 3, {});
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) ramp.levels[0].insert(ramp.levels[0].end(), {0, 0, uint8_t(32 * x), 0xFF});
+  const float amplitude = 4.0f, slope = 32 / 255.0f * amplitude;
+  const float len = std::sqrt(slope * slope + 1);
+  Image bump = ComputeNormalMap(ramp, Format::V8U8, amplitude);
+  ASSERT_EQ(bump.format, Format::V8U8);
+  Texel mid = ReadTexel(bump, 2, 1);
+  EXPECT_NEAR(mid.r, -slope / len, 1.0f / 127);
+  EXPECT_NEAR(mid.g, 0, 1.0f / 127);
+  // At the edge the clamped difference covers one texel instead of two: half the slope.
+  Texel edge = ReadTexel(bump, 0, 1);
+  EXPECT_NEAR(edge.r, -(slope / 2) / std::sqrt(slope * slope / 4 + 1), 1.0f / 127);
+  Image rgb = ComputeNormalMap(ramp, Format::A8R8G8B8, amplitude);
+  Texel n = ReadTexel(rgb, 2, 1);
+  EXPECT_NEAR(n.r, (-slope / len + 1) / 2, 1.0f / 255);
+  EXPECT_NEAR(n.b, (1 / len + 1) / 2, 1.0f / 255);
+  EXPECT_TRUE(ComputeNormalMap(ramp, Format::L8, 1).empty());
+}

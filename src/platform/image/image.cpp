@@ -367,6 +367,39 @@ void BuildMipChain(Image* image, uint32_t levels) {
   }
 }
 
+Image ComputeNormalMap(const Image& heights, Format format, float amplitude) {
+  Image out;
+  if (heights.empty() ||
+      (format != Format::A8R8G8B8 && format != Format::V8U8 && format != Format::V16U16))
+    return out;
+  Image src = IsCompressed(heights.format) ? Decompress(heights) : heights;
+  RawView view{src.format, src.width, src.height, src.levels[0].data()};
+  auto h = [&](int x, int y) { return view.At(x, y)[0] / 255.0f; };
+  out.format = format;
+  out.width = src.width;
+  out.height = src.height;
+  size_t bpp = TexelBytes(format);
+  std::vector<uint8_t> level(size_t(out.width) * out.height * bpp);
+  for (uint32_t y = 0; y < out.height; ++y)
+    for (uint32_t x = 0; x < out.width; ++x) {
+      int xi = int(x), yi = int(y);
+      float dx = (h(xi + 1, yi) - h(xi - 1, yi)) * 0.5f * amplitude;
+      float dy = (h(xi, yi + 1) - h(xi, yi - 1)) * 0.5f * amplitude;
+      float len = std::sqrt(dx * dx + dy * dy + 1.0f);
+      float nx = -dx / len, ny = -dy / len, nz = 1.0f / len;
+      Raw c;
+      if (format == Format::A8R8G8B8)
+        c = {(nx + 1) * 127.5f, (ny + 1) * 127.5f, (nz + 1) * 127.5f, 255.0f};
+      else if (format == Format::V8U8)
+        c = {nx * 127.0f, ny * 127.0f, 0, 0};
+      else
+        c = {nx * 32767.0f, ny * 32767.0f, 0, 0};
+      StoreRaw(format, c, &level[(size_t(y) * out.width + x) * bpp]);
+    }
+  out.levels.push_back(std::move(level));
+  return out;
+}
+
 Texel ReadTexel(const Image& image, uint32_t x, uint32_t y, uint32_t level) {
   if (level >= image.levels.size()) return {};
   uint32_t w = MipExtent(image.width, level), h = MipExtent(image.height, level);

@@ -47,6 +47,12 @@ Image Resample(const Image& in, uint32_t width, uint32_t height, Filter filter,
 // (levels = 0 means the full chain).
 void BuildMipChain(Image* image, uint32_t levels);
 
+// A normal map from the red channel of level 0 taken as a height field in 0..1: central
+// differences scaled by `amplitude`, edges clamped, n = normalize(-dh/dx, -dh/dy, 1). Written to
+// A8R8G8B8 as (n + 1) / 2 in red, green, blue with opaque alpha, or to V8U8 / V16U16 as the
+// signed (x, y) of n (a bump map of du, dv). Empty for other formats.
+Image ComputeNormalMap(const Image& heights, Format format, float amplitude);
+
 // Texels as floats in the order r, g, b, a (for V8U8 / V16U16: du, dv, 1, 1 scaled to -1..1),
 // for tests and CPU-side reads.
 struct Texel {

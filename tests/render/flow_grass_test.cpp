@@ -37,7 +37,7 @@ void ReplayAfter(int n) {
   for (int i = 0; i < n; ++i) scene_random::Rand();
 }
 
-// A sprite at (x, y) of 12 x 12 pixels at scale 1 that makes no sway decision of its own.
+// A sprite at (x, y) of 12 x 12 pixels at scale 1 with the given sway factor.
 DS_Sprite SpriteAt(float x, float y, float swayFactor = 0) {
   DS_Sprite s;
   s.position = {x, y, 0};

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "builtin/builtin_document.h"
 #include "document/load_scene.h"
 #include "player/render_utils.h"
 
@@ -102,8 +103,12 @@ bool DS_Player::Create(NativeWindow window) {
 
 bool DS_Player::Load(const std::string& path, std::string* error) {
   try {
-    if (path.empty()) throw doc::FormatError("there is no built-in document in this build", 0);
-    SetRoot(LoadSceneFile(path));
+    if (path.empty()) {
+      const auto bytes = builtin::Document();
+      SetRoot(LoadScene(bytes.data(), bytes.size()));
+    } else {
+      SetRoot(LoadSceneFile(path));
+    }
     return true;
   } catch (const doc::FormatError& e) {
     if (error) *error = e.what();

@@ -109,13 +109,16 @@ TextureInfo DS_ResourceCache::GetImageTexture(const ResourceSource& source) {
     return texturesByModule_[key] = MakeRecord(std::move(t), info);
   }
 
-  auto it = texturesByName_.find(source.library);
+  // Without the module each picture keeps its own embedded copy: keyed by name alone, every
+  // picture of the module would show whichever was made first.
+  const std::pair<ds_string, int32_t> key{source.library, source.resourceId};
+  auto it = texturesByName_.find(key);
   if (it != texturesByName_.end() && it->second.texture) return it->second;
   // The size is preset, so a picture that cannot be made still has the default 4:3 record.
   info.width = 800;
   info.height = 600;
   gfx::TexturePtr t = FromBytes(source.data, SingleLevel(gfx::Filter::Point), &info);
-  return texturesByName_[source.library] = MakeRecord(std::move(t), info);
+  return texturesByName_[key] = MakeRecord(std::move(t), info);
 }
 
 MeshBuffers LoadMeshBuffers(const std::vector<uint8_t>* bytes, const ds_string& path,

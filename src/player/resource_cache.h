@@ -53,7 +53,7 @@ class DS_ResourceCache {
   std::map<int32_t, gfx::TexturePtr> sharedTextures_;
   std::map<ds_string, TextureInfo> texturesByPath_;
   std::map<std::pair<ModuleHandle, int32_t>, TextureInfo> texturesByModule_;
-  std::map<ds_string, TextureInfo> texturesByName_;
+  std::map<std::pair<ds_string, int32_t>, TextureInfo> texturesByName_;  // module absent
   std::map<int32_t, std::vector<MeshBuffers>> meshes_;
   std::map<ds_string, ModuleHandle> modules_;
 };

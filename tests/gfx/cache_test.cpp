@@ -110,11 +110,16 @@ TEST_F(CacheTest, MissingModuleWithoutBytesGivesThe800By600RecordAndIsRetried) {
   EXPECT_EQ(a.height, 600u);
   EXPECT_FLOAT_EQ(a.aspect, 0.75f);
   EXPECT_FALSE(cache_.GetModule(u"common_res.dll").has_value());
-  // Stored under the module name but empty, so the next request tries again.
+  // Stored under (module, number) but empty, so the next request tries again.
   TextureInfo b = cache_.GetImageTexture(Source("", SmallPng(3, 3, 5), 5, "common_res.dll"));
   ASSERT_NE(b.texture, nullptr);
   EXPECT_EQ(b.width, 3u);
-  EXPECT_EQ(cache_.GetImageTexture(Source("", {}, 99, "common_res.dll")).texture, b.texture);
+  EXPECT_EQ(cache_.GetImageTexture(Source("", {}, 5, "common_res.dll")).texture, b.texture);
+  // Another picture of the missing module keeps its own copy.
+  TextureInfo c = cache_.GetImageTexture(Source("", SmallPng(2, 4, 9), 6, "common_res.dll"));
+  ASSERT_NE(c.texture, nullptr);
+  EXPECT_NE(c.texture, b.texture);
+  EXPECT_EQ(c.height, 4u);
   // Unreadable bytes give an empty record, never a crash.
   std::vector<uint8_t> junk(64, 0x5A);
   EXPECT_EQ(cache_.GetImageTexture(Source("x.png", junk, 0, "")).texture, nullptr);

@@ -1,5 +1,5 @@
 // scenetool: look into scene documents and author them.
-//   scenetool dump FILE                  the whole document as JSON
+//   scenetool dump FILE | --builtin      the whole document as JSON
 //   scenetool unpack FILE DIR            DIR/scene.json plus every embedded file beside it
 //   scenetool pack DIR/scene.json -o FILE
 //   scenetool check FILE                 "ok", or why the document cannot be read (exit 1)
@@ -11,13 +11,16 @@
 
 #include "document/json_archive.h"
 #include "document/load_scene.h"
+#ifdef SP_WITH_BUILTIN
+#include "builtin/builtin_document.h"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
 int Usage() {
-  std::cerr << "usage: scenetool dump FILE\n"
+  std::cerr << "usage: scenetool dump FILE | --builtin\n"
                "       scenetool unpack FILE DIR\n"
                "       scenetool pack DIR/scene.json -o FILE\n"
                "       scenetool check FILE\n";
@@ -61,6 +64,13 @@ doc::Json Trace(const std::vector<uint8_t>& bytes, doc::TracingArchive::BlockSav
 }
 
 int Dump(const std::string& file) {
+#ifdef SP_WITH_BUILTIN
+  if (file == "--builtin") {
+    const auto bytes = builtin::Document();
+    std::cout << Trace(std::vector<uint8_t>(bytes.begin(), bytes.end()), {}).dump(2) << "\n";
+    return 0;
+  }
+#endif
   std::cout << Trace(doc::ReadFileBytes(file), {}).dump(2) << "\n";
   return 0;
 }

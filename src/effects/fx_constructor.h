@@ -7,19 +7,46 @@
 #include "document/file_link.h"
 #include "document/guid.h"
 
+#ifdef SCENEPORTER_GFX
+#include "platform/effect/effect.h"
+
+class DS_2D_Light;
+#endif
+
 class DS_FX_Constructor : public DS_ABObj_Constructor {
  public:
   DS_SCENE_LEVEL(DS_FX_Constructor, 1)
   DS_FX_Constructor() = default;
   DS_FX_Constructor(const DS_FX_Constructor& o);
 
+#ifdef SCENEPORTER_GFX
+  // A DS_BrushObj drawing a copy of this, with the document's effect and brush.
+  DS_ABObj* CreateRenderObject() override;
+  // The brush object's placement call lands here; effects have no placement to show.
+  virtual void PlacementHook(int) {}
+  virtual gfx::TexturePtr* MaskTexture() { return &mask; }
+  // Sets this effect's parameters for the frame and draws the picture through it.
+  virtual void Apply(DS_2D_Light& light) = 0;
+  virtual void SetMaskTexture(gfx::TexturePtr texture) { mask = std::move(texture); }
+#endif
   // The render object owns a private copy of its constructor.
   virtual std::unique_ptr<DS_FX_Constructor> Clone() const = 0;
 
   MediaSpeedParam speed{0};          // its elapsed value is the effect's clock
   MediaParamT<int32_t> useScene{0};  // non-zero: draw over a captured copy of the scene
   DS_HLSLEffectFile effectLink;
-  Guid brushGuid = Guid::Create();   // key of the brush texture in the document resources
-  ds_string brushName;               // kept for the authoring tool
-  bool brushFlag = true;             // kept for the authoring tool
+  Guid brushGuid = Guid::Create();  // key of the brush texture in the document resources
+  ds_string brushName;              // kept for the authoring tool
+  bool brushFlag = true;            // kept for the authoring tool
+
+#ifdef SCENEPORTER_GFX
+  // Set on the render object's copy when it is made; shared with the document resources.
+  gfx::TexturePtr mask;
+  gfx::EffectPtr effect;
+
+ protected:
+  // The step every effect ends its Apply with: brush and scene bound, the technique chosen by
+  // useScene, the picture quad drawn with every pass.
+  void DrawThroughEffect(DS_2D_Light& light);
+#endif
 };

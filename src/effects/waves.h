@@ -11,6 +11,9 @@ class DS_WavesFX : public DS_FX_Constructor {
   DS_WavesFX(const DS_WavesFX& o);
 
   std::unique_ptr<DS_FX_Constructor> Clone() const override;
+#ifdef SCENEPORTER_GFX
+  void Apply(DS_2D_Light& light) override;
+#endif
   // Recomputes direction and displacement from angle and flip.
   void UpdateDirection();
 
@@ -18,8 +21,8 @@ class DS_WavesFX : public DS_FX_Constructor {
   UINTSclaleTo<float> wavelength{50};  // scaled: the shader's frequency is its inverse
   MediaParamT<uint32_t> angle{0};      // direction of travel in degrees
   MediaParamT<int32_t> flip{0};        // 0: the picture moves across the travel, else along it
-  math::Vec2 direction;                 // unit vector of travel
-  math::Vec2 displacement;              // unit vector along which the picture is moved
+  math::Vec2 direction;                // unit vector of travel
+  math::Vec2 displacement;             // unit vector along which the picture is moved
 
  private:
   void BindDirection();

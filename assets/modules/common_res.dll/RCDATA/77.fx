@@ -19,11 +19,11 @@
   "techniques": [
     {"name": "Main", "passes": [
       {"states": {"AlphaBlendEnable": true, "SrcBlend": "SrcAlpha", "DestBlend": "InvSrcAlpha"},
-       "pixelShader": "const float PI = 3.14159265;\nvoid ps_main() {\n  vec2 uv = iT0.xy;\n  float m = texture(MaskSampler, uv).a;\n  float phase = mod(frequency * dot(uv, direction) + time + PI, 2.0 * PI) - PI;\n  float d = sin(phase) * amplitude;\n  oC0 = vec4(texture(BackGroundSampler, uv + direction_n * d).rgb, amplitude * m > 0.0 ? 1.0 : 0.0);\n}\n"}
+       "pixelShader": "const float PI = 3.14159265;\nvoid ps_main() {\n  vec2 uv = iT0.xy;\n  float m = texture(MaskSampler, uv).a;\n  float phase = mod(frequency * dot(uv, direction) + time + PI, 2.0 * PI) - PI;\n  float d = sin(phase) * amplitude * m;\n  oC0 = vec4(texture(BackGroundSampler, uv + direction_n * d).rgb, amplitude * m > 0.0 ? 1.0 : 0.0);\n}\n"}
     ]},
     {"name": "MainFX", "passes": [
       {"states": {"AlphaBlendEnable": false},
-       "pixelShader": "const float PI = 3.14159265;\nvoid ps_main() {\n  vec2 uv = iT0.xy;\n  float m = texture(MaskSampler, uv).a;\n  float phase = mod(frequency * dot(uv, direction) + time + PI, 2.0 * PI) - PI;\n  float d = sin(phase) * amplitude;\n  oC0 = vec4(texture(BackGroundSampler, uv + direction_n * d).rgb, amplitude * m > 0.0 ? 1.0 : 0.0);\n}\n"}
+       "pixelShader": "const float PI = 3.14159265;\nvoid ps_main() {\n  vec2 uv = iT0.xy;\n  float m = texture(MaskSampler, uv).a;\n  float phase = mod(frequency * dot(uv, direction) + time + PI, 2.0 * PI) - PI;\n  float d = sin(phase) * amplitude * m;\n  oC0 = vec4(texture(BackGroundSampler, uv + direction_n * d).rgb, amplitude * m > 0.0 ? 1.0 : 0.0);\n}\n"}
     ]}
   ]
 }

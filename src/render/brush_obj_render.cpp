@@ -1,0 +1,20 @@
+#include "document/doc_res_manager.h"
+#include "render/brush_obj.h"
+
+DS_BrushObj::DS_BrushObj(std::unique_ptr<DS_FX_Constructor> copy) : effect(std::move(copy)) {
+  owner = effect.get();
+  DS_DocResManager* manager = DS_DocResManager::Current();
+  if (!manager) return;
+  effect->effect = std::static_pointer_cast<gfx::Effect>(manager->GetEffect(effect->effectLink));
+  // A brush the document does not carry leaves the mask empty.
+  effect->SetMaskTexture(
+      std::static_pointer_cast<gfx::Texture>(manager->GetBrushTexture(effect->brushGuid)));
+}
+
+void DS_BrushObj::Render(DS_2D_Light& target) { effect->Apply(target); }
+
+void DS_BrushObj::DrawPlacement(DS_2D_Light&, int arg) { effect->PlacementHook(arg); }
+
+void DS_BrushObj::Update(float time) { effect->speed.Advance(time); }
+
+bool DS_BrushObj::NeedsSceneCopy() { return effect->useScene.value != 0; }

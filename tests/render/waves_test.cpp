@@ -1,0 +1,307 @@
+// Screen effects while playing: the parameters the waves (and the light and copy effects) hand
+// their effect each frame, the waves' effect file, the brushes of the built-in scene, and the
+// waves drawn headless inside a brush through a slide.
+#include "effects/waves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "effects/light_effects.h"
+#include "lights/light_2d.h"
+#include "platform/effect/effect.h"
+#include "platform/image/dds.h"
+#include "render/brush_obj.h"
+#include "render_test_util.h"
+#include "slides/slide_show.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rt::At;
+using rt::Near;
+
+const fs::path kAssets = fs::path(__FILE__).parent_path() / ".." / ".." / "assets";
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Test pictures plus effects compiled from the records' bytes, as the player makes them.
+class EffectObjects : public rt::PictureObjects {
+ public:
+  doc::EffectHandle Effect(const std::vector<uint8_t>& bytes) override {
+    gfx::Device* d = DS_Device();
+    if (!d || bytes.empty()) return nullptr;
+    return gfx::Effect::Create(*d, bytes.data(), bytes.size());
+  }
+};
+
+// An effect that writes the parameters it receives as colours, in three columns of the picture:
+// the direction of travel and the displacement's x; the displacement's y, amplitude and
+// frequency; time, and the light effects' values.
+std::string ProbeText() {
+  const std::string pass =
+      R"({"pixelShader": "vec4 probe() {)"
+      R"( float u = iT0.x;)"
+      R"( if (u < 1.0 / 3.0) return vec4(direction * 0.5 + 0.5, direction_n.x * 0.5 + 0.5, 1.0);)"
+      R"( if (u < 2.0 / 3.0))"
+      R"(   return vec4(direction_n.y * 0.5 + 0.5, amplitude * 10.0, frequency / 50.0, 1.0);)"
+      R"( return vec4(time / 8.0, multiplier * 2.0, (offset[0] + offset[1]) / 2.0, 1.0); })"
+      R"( void ps_main() { oC0 = probe(); }"})";
+  return R"({"format": "sceneporter-effect", "version": 1,
+    "parameters": [{"name": "direction", "type": "float2"}, {"name": "direction_n", "type": "float2"},
+                   {"name": "frequency", "type": "float"}, {"name": "amplitude", "type": "float"},
+                   {"name": "time", "type": "float"}, {"name": "multiplier", "type": "float"},
+                   {"name": "offset", "type": "float", "count": 2}],
+    "techniques": [{"name": "Main", "passes": [)" +
+         pass + R"(]}, {"name": "MainFX", "passes": [)" + pass + "]}]}";
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+rt::Rgb Encode(double r, double g, double b) {
+  auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return {byte(r), byte(g), byte(b)};
+}
+
+class ScreenEffectTest : public rt::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    doc::SetDeviceObjects(&objects);
+    // Red follows x and green follows y, so a vertical move shows in green only.
+    objects.images[1] = {rt::MakeImage(160, 120, [](int x, int y) {
+      return 0xFF000000u | uint32_t(x + 48) << 16 | uint32_t(2 * y) << 8;
+    })};
+  }
+  // Registers effect text as resource `number` of the test module and links to it.
+  DS_HLSLEffectFile AddEffect(int32_t number, const std::vector<uint8_t>& bytes) {
+    ResRecord record;
+    record.resourceId = number;
+    record.library = rt::kModule;
+    record.data = bytes;
+    resources.GetRecords(LinkKey{rt::kModule, number}) = {record};
+    return DS_HLSLEffectFile(number, rt::kModule);
+  }
+  // A plain light over picture 1, laid out on the whole 160 x 120 screen.
+  void PrepareLight(DS_2D_Light& light) {
+    light.picture = DS_ImageFileLink(1, rt::kModule);
+    light.OnCreateDevice();
+    light.Resize(160, 120);
+    light.OnResetDevice();
+  }
+  static std::unique_ptr<DS_BrushObj> MakeBrush(DS_FX_Constructor& c) {
+    DS_ABObj* object = c.CreateRenderObject();
+    EXPECT_NE(dynamic_cast<DS_BrushObj*>(object), nullptr);
+    return std::unique_ptr<DS_BrushObj>(static_cast<DS_BrushObj*>(object));
+  }
+  // Frames at 60 per second from 0 up to `seconds`.
+  static void Run(DS_ABObj& object, float seconds) {
+    for (int k = 1; k <= int(std::lround(seconds * 60)); ++k) object.Update(float(k) / 60.0f);
+  }
+
+  EffectObjects objects;
+};
+
+TEST_F(ScreenEffectTest, WavesHandTheirEffectScaledValuesDirectionsAndClockEachFrame) {
+  struct Case {
+    uint32_t angle;
+    int32_t flip, useScene;
+    uint32_t amplitude, wavelength, speed;
+    float seconds;
+    double travel[2], moved[2], amplitudeScaled, frequency, time;
+  } cases[] = {
+      // The built-in scene's strong wave: across the picture, moving it vertically.
+      {0, 0, 1, 100, 50, 10, 5.0f, {-1, 0}, {0, 1}, 0.025, 1 / 0.026, 4.0},
+      {90, 0, 0, 20, 100, 15, 2.0f, {0, 1}, {1, 0}, 0.005, 1 / 0.051, 2.4},
+      {45,
+       1,
+       0,
+       300,
+       150,
+       25,
+       1.0f,
+       {-M_SQRT1_2, M_SQRT1_2},
+       {-M_SQRT1_2, M_SQRT1_2},
+       0.075,
+       1 / 0.076,
+       2.0},
+  };
+  const DS_HLSLEffectFile probe = AddEffect(900, Bytes(ProbeText()));
+  DS_2D_Light light;
+  PrepareLight(light);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << c.angle << " flip " << c.flip);
+    DS_WavesFX waves;
+    waves.effectLink = probe;
+    // Read values are stored without notification; the render object's copy takes them up.
+    waves.angle.value = c.angle;
+    waves.flip.value = c.flip;
+    waves.useScene.value = c.useScene;
+    waves.amplitude.SetValue(c.amplitude);
+    waves.wavelength.SetValue(c.wavelength);
+    waves.speed.SetValue(c.speed);
+    auto brush = MakeBrush(waves);
+    ASSERT_NE(brush->effect->effect, nullptr);
+    EXPECT_EQ(brush->owner, brush->effect.get());
+    EXPECT_EQ(brush->NeedsSceneCopy(), c.useScene != 0);
+    Run(*brush, c.seconds);
+    Clear();
+    brush->Render(light);
+    EXPECT_EQ(brush->effect->effect->CurrentTechnique(), c.useScene ? "MainFX" : "Main");
+    const gfx::Image shot = Shot();
+    EXPECT_TRUE(
+        Near(At(shot, 26, 60),
+             Encode(c.travel[0] * 0.5 + 0.5, c.travel[1] * 0.5 + 0.5, c.moved[0] * 0.5 + 0.5), 2));
+    EXPECT_TRUE(Near(At(shot, 80, 60),
+                     Encode(c.moved[1] * 0.5 + 0.5, c.amplitudeScaled * 10, c.frequency / 50), 2));
+    EXPECT_TRUE(Near(At(shot, 133, 60), Encode(c.time / 8, 0, 0), 2));
+  }
+}
+
+TEST_F(ScreenEffectTest, LightAndCopyEffectsHandTheirEffectTheirOwnValue) {
+  const DS_HLSLEffectFile probe = AddEffect(901, Bytes(ProbeText()));
+  DS_2D_Light light;
+  PrepareLight(light);
+  struct Case {
+    const char* what;
+    int32_t mode;
+    double clock, multiplier;
+  } pulses[] = {{"pulse at its middle", 0, 0.0, 0.2},
+                {"pulse at its top", 0, M_PI / 2 / 0.2, 0.4},
+                {"negative modes pulse", -1, 0.0, 0.2},
+                {"blink: exactly half is off", 1, 0.0, 0.0},
+                {"blink on", 1, M_PI / 2 / 0.2, 0.4}};
+  for (const Case& c : pulses) {
+    DS_LightFX fx;
+    fx.effectLink = probe;
+    fx.mode.value = c.mode;
+    auto brush = MakeBrush(fx);
+    brush->effect->speed.elapsed = float(c.clock);
+    Clear();
+    brush->Render(light);
+    EXPECT_TRUE(Near(At(Shot(), 133, 60), Encode(0, c.multiplier * 2, 0), 2)) << c.what;
+  }
+  // 40 pixels of a 160-pixel picture, plus a whole width. The effect is shared, so the
+  // multiplier left by the last light effect stays in green.
+  DS_BackgroundCopy copy;
+  copy.effectLink = probe;
+  copy.area.offsetX.value = 40;
+  copy.shiftX.value = 1;
+  auto brush = MakeBrush(copy);
+  Clear();
+  brush->Render(light);
+  EXPECT_NEAR(At(Shot(), 133, 60).b, Encode(0, 0, 1.25 / 2).b, 2);
+}
+
+TEST_F(ScreenEffectTest, AnEffectNoResourceResolvesDrawsNothing) {
+  DS_2D_Light light;
+  PrepareLight(light);
+  DS_WavesFX waves;
+  waves.effectLink = DS_HLSLEffectFile(999, rt::kModule);
+  auto brush = MakeBrush(waves);
+  EXPECT_EQ(brush->effect->effect, nullptr);
+  light.DrawBackground();
+  const gfx::Image before = Shot();
+  brush->Render(light);
+  EXPECT_EQ(Shot().levels[0], before.levels[0]);
+}
+
+TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet) {
+  const std::vector<uint8_t> bytes = ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx");
+  ASSERT_FALSE(bytes.empty());
+  gfx::EffectPtr fx = gfx::Effect::Create(d(), bytes.data(), bytes.size());
+  ASSERT_NE(fx, nullptr);
+  for (const char* name : {"Main", "MainFX"}) EXPECT_TRUE(fx->SetTechnique(name)) << name;
+  for (const char* name : {"Background", "Mask"})
+    EXPECT_TRUE(fx->SetTexture(name, nullptr)) << name;
+  const float two[2] = {0, 0};
+  for (const char* name : {"direction", "direction_n"})
+    EXPECT_TRUE(fx->SetFloatArray(name, two, 2)) << name;
+  for (const char* name : {"frequency", "amplitude", "time"})
+    EXPECT_TRUE(fx->SetFloat(name, 0)) << name;
+}
+
+TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnly) {
+  for (const char* name : {"wave_brush_1.dds", "wave_brush_2.dds", "wave_brush_3.dds"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> bytes = ReadBytes(kAssets / "brushes" / name);
+    gfx::Image brush;
+    ASSERT_TRUE(gfx::DecodeDds(bytes.data(), bytes.size(), &brush));
+    EXPECT_EQ(brush.format, gfx::Format::A8);
+    EXPECT_EQ(brush.width, 512u);
+    EXPECT_EQ(brush.height, 512u);
+    ASSERT_EQ(brush.levels.size(), 10u);
+    EXPECT_EQ(brush.levels[9].size(), 1u);
+    const std::vector<uint8_t>& top = brush.levels[0];
+    // The lake picture's horizon is at 60 % of its height: the brush stays below it.
+    const size_t horizonRow = 512 * 60 / 100;
+    EXPECT_EQ(*std::max_element(top.begin(), top.begin() + horizonRow * 512), 0);
+    EXPECT_GT(*std::max_element(top.begin() + horizonRow * 512, top.end()), 200);
+  }
+}
+
+// The built-in scene's kind of wave through a slide: horizontal travel moving the picture
+// vertically inside a brush painted on the left half, over the picture or over the captured scene.
+TEST_F(ScreenEffectTest, WavesMoveThePictureInsideTheBrushAndLeaveTheRestAlone) {
+  const DS_HLSLEffectFile link =
+      AddEffect(77, ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx"));
+  gfx::Image mask{gfx::Format::A8, 16, 16, {std::vector<uint8_t>(256)}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) mask.levels[0][size_t(y) * 16 + x] = 255;
+  const float amplitude = 0.1f, frequency = 1 / 0.026f, speed = 10;
+  for (int32_t useScene : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "useScene " << useScene);
+    auto waves = std::make_unique<DS_WavesFX>();
+    waves->effectLink = link;
+    waves->useScene.value = useScene;
+    waves->amplitude.SetValue(400);
+    waves->speed.SetValue(uint32_t(speed));
+    resources.GetBrushTexture(waves->brushGuid) = d().CreateTextureFromImage(mask);
+    DS_SlideContainer slide;
+    slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
+    slide.light->picture = DS_ImageFileLink(1, rt::kModule);
+    slide.constructors.push_back(std::move(waves));
+    slide.Prepare();
+    ASSERT_EQ(slide.renderObjects.size(), 1u);
+    slide.Resize(160, 120);
+    slide.OnResetDevice();
+
+    gfx::Image shots[2];
+    const float seconds[2] = {1.0f, 2.0f};
+    float clock = 0;
+    for (int i = 0; i < 2; ++i) {
+      for (; clock < seconds[i] - 1e-4f; clock += 1.0f / 60) slide.Update(clock + 1.0f / 60);
+      Clear();
+      slide.Render();
+      slide.DrawFinal();
+      shots[i] = Shot();
+    }
+    for (int i = 0; i < 2; ++i) {
+      const double time = speed * seconds[i] * 0.08;
+      for (int py : {30, 60, 90}) {
+        // Inside the brush: the picture row the wave moves here, in a 2-per-row green ramp.
+        const int px = 20;
+        const double u = px / 160.0, v = py / 120.0;
+        const double d = std::sin(frequency * -u + time) * amplitude;
+        const double row = std::clamp((v + d) * 120 - 0.5, 0.0, 119.0);
+        EXPECT_TRUE(Near(At(shots[i], px, py), {px + 48, int(std::lround(2 * row)), 0}, 3))
+            << "inside at " << px << "," << py << " second " << seconds[i];
+      }
+    }
+    EXPECT_FALSE(Near(At(shots[0], 20, 60), At(shots[1], 20, 60), 5)) << "no movement";
+    // Outside the brush every pixel stays the picture's.
+    for (int y = 0; y < 120; y += 7)
+      for (int x = 90; x < 160; x += 7) {
+        EXPECT_TRUE(Near(At(shots[0], x, y), At(shots[1], x, y), 0)) << x << "," << y;
+        EXPECT_TRUE(Near(At(shots[0], x, y), {x + 48, 2 * y, 0}, 2)) << x << "," << y;
+      }
+  }
+}
+
+}  // namespace

@@ -6,19 +6,45 @@
 #include "constructors/view_obj_ctrl.h"
 #include "document/file_link.h"
 
+#ifdef SCENEPORTER_GFX
+#include <vector>
+
+#include "render/object_array.h"
+#endif
+
 class DS_3D_Obj_Ctrl : public DS_ViewObjCtrl {
  public:
   DS_SCENE_LEVEL(DS_3D_Obj_Ctrl, 1)
   DS_3D_Obj_Ctrl() = default;
   DS_3D_Obj_Ctrl(const DS_3D_Obj_Ctrl& o);
 
-  // The render object owns a private copy of its constructor.
-  virtual std::unique_ptr<DS_3D_Obj_Ctrl> Clone() const = 0;
+#ifdef SCENEPORTER_GFX
+  // A 3D object array owning a copy of this.
+  DS_ABObj* CreateRenderObject() override;
+  // The object array calls these: BuildParts once when it is made; CreateInstance for every
+  // instance the count adds, then AttachInstances to refill the parts' frame lists after every
+  // change of the count.
+  virtual void BuildParts(std::vector<DS_MeshPart>& parts) = 0;
+  virtual void AttachInstances(const std::list<FrameTree>&, std::vector<DS_MeshPart>&) {}
+  virtual FrameTree CreateInstance() = 0;
+#endif
   // Handed by the object array to its placement drawing.
   virtual int PlacementDrawFlag() const { return 0; }
+  // The render object owns a private copy of its constructor.
+  virtual std::unique_ptr<DS_3D_Obj_Ctrl> Clone() const = 0;
 
   MediaParamT<uint32_t> count{1};  // number of instances
   MediaParamT<uint32_t> size{50};  // object size; the butterfly reads it as a percentage
   DS_ImageFileLink texture;        // texture of the object's own mesh
   DS_MeshFile mesh;                // the object's own mesh
+
+#ifdef SCENEPORTER_GFX
+ protected:
+  // A part drawn with the first frame of the picture's image set and the mesh's buffers, both
+  // through the document resources; a missing one leaves the part without it.
+  static void SetPart(DS_MeshPart& part, const DS_ImageFileLink& picture, const DS_MeshFile& mesh);
+  // Every root to part 0 and every root's children to part 1, in list order.
+  static void AttachRootsAndChildren(const std::list<FrameTree>& instances,
+                                     std::vector<DS_MeshPart>& parts);
+#endif
 };

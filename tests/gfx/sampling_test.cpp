@@ -11,6 +11,7 @@ using test::DeviceTest;
 using test::Near;
 using test::Pack;
 using test::PixelAt;
+using test::Rgba;
 using test::Unpack;
 
 namespace {
@@ -189,4 +190,29 @@ TEST_F(DeviceTest, CompressedAndSignedTexturesSampleWhatTheFileHolds) {
   img = d().ReadBackBuffer();
   EXPECT_EQ(PixelAt(img, 0, 0).r, 120);  // texel 0 + 2 = texel 2
   EXPECT_EQ(PixelAt(img, 3, 0).r, 60);   // texel 3 + 2 wraps to texel 1
+}
+
+TEST_F(DeviceTest, ProjectedTextureTransformsDivideByTheLastCountedComponent) {
+  // (u, v) expands to (u, v, 1, 0); the matrix doubles the third component, and COUNT3 |
+  // PROJECTED samples at (u / 2, v / 2).
+  d().SetTexture(0, test::MakeTexture(d(), 4, 4, [](int x, int y) { return Pack(x * 60, y * 60, 0, 255); }));
+  PointSampleTexture(d());
+  math::Matrix m;
+  m[2][2] = 2;
+  d().SetTransform(TransformType::Texture0, m);
+  d().SetTransform(TransformType::Projection, math::OrthoOffCenterLH(-0.5f, kW - 0.5f, kH - 0.5f, -0.5f, 0, 1));
+  struct V {
+    float x, y, z, u, v;
+  } p{9, 7, 0.5f, 0.75f, 0.625f};
+  d().SetFVF(fvf::kXYZ | fvf::kTex1);
+  const std::pair<uint32_t, Rgba> cases[] = {
+      {ttff::kCount3 | ttff::kProjected, {60, 60, 0, 255}},  // (0.375, 0.3125): texel (1, 1)
+      {ttff::kCount2, {180, 120, 0, 255}},                   // (0.75, 0.625): texel (3, 2)
+      {ttff::kDisable, {180, 120, 0, 255}},
+  };
+  for (const auto& [flags, expect] : cases) {
+    d().SetTextureStageState(0, StageState::TextureTransformFlags, flags);
+    d().DrawPrimitiveUP(PrimitiveType::PointList, 1, &p, sizeof p);
+    EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 9, 7), expect, 0)) << flags;
+  }
 }

@@ -1,0 +1,115 @@
+// Audio items: embedded tracks become files only inside our private folder, under safe names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "audio_test_util.h"
+#include "document/ds_string.h"
+#include "slides/audio_file.h"
+#include "slides/slide_show.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+DS_AudioFile Item(const ds_string& name, std::vector<uint8_t> bytes) {
+  DS_AudioFile item;
+  item.title = u"Track";
+  item.sound.name = name;
+  item.sound.data = std::move(bytes);
+  return item;
+}
+
+std::string PathOf(const DS_AudioFile& item) { return doc::Utf8FromUtf16(item.sound.name); }
+
+TEST(SafeTrackFileName, KeepsOnlyASafeLastComponent) {
+  const std::string longStem(64, 'a');
+  struct Case {
+    std::u16string embedded;
+    std::string expected;
+  } cases[] = {
+      {u"C:\\Music\\Track1.mp3", "Track1.mp3"},
+      {u"/home/someone/music/loop.ogg", "loop.ogg"},
+      {u"..\\..\\Windows\\evil.mp3", "evil.mp3"},
+      {u"../../etc/passwd", "passwd"},
+      {u"C:\\mixed/sep\\name.wav", "name.wav"},
+      {u"", "track"},
+      {u"..", "track"},
+      {u"C:\\Music\\", "track"},
+      {u".mp3", "track.mp3"},
+      {u"..\\.hidden.ogg", "hidden.ogg"},
+      {u"-rf.mp3", "rf.mp3"},
+      {u"my song (live).mp3", "my_song__live_.mp3"},
+      {u"Grüße\u00a0\u266b.ogg", "Gr__e__.ogg"},
+      {u"a\0b.mp3"s, "a_b.mp3"},
+      {std::u16string(300, u'a') + u".flac", longStem + ".flac"},
+      {u"song.m p3", "song.m_p3"},
+      {u"archive.verylongextension", "archive.verylongextension"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(slides::SafeTrackFileName(c.embedded), c.expected) << doc::Utf8FromUtf16(c.embedded);
+}
+
+TEST(AudioFilePrepare, WritesTheEmbeddedBytesIntoAPrivateFolderAndReleasesThem) {
+  std::vector<uint8_t> bytes = audiotest::MakeWav({{440, 0.01}});
+  DS_AudioFile item = Item(u"C:\\Music\\..\\Track1.wav", bytes);
+  item.Prepare();
+
+  std::filesystem::path path = PathOf(item);
+  EXPECT_TRUE(item.sound.data.empty());
+  EXPECT_EQ(path.filename(), "Track1.wav");
+  EXPECT_EQ(ReadFile(path), bytes);
+
+  struct stat folder {};
+  ASSERT_EQ(lstat(path.parent_path().c_str(), &folder), 0);
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_EQ(folder.st_uid, getuid());
+  EXPECT_NE(path.parent_path(), std::filesystem::temp_directory_path());
+
+  // Prepared once: a second call leaves the item alone.
+  item.Prepare();
+  EXPECT_EQ(PathOf(item), path.string());
+}
+
+TEST(AudioFilePrepare, ItemsWithTheSameFileNameKeepTheirOwnTracks) {
+  DS_AudioFile first = Item(u"C:\\One\\Track.mp3", {1, 2, 3});
+  DS_AudioFile second = Item(u"D:\\Two\\Track.mp3", {4, 5});
+  DS_AudioFile third = Item(u"/three/Track.mp3", {6});
+  first.Prepare();
+  second.Prepare();
+  third.Prepare();
+  EXPECT_NE(PathOf(first), PathOf(second));
+  EXPECT_EQ(std::filesystem::path(PathOf(second)).filename(), "Track-2.mp3");
+  EXPECT_EQ(std::filesystem::path(PathOf(third)).filename(), "Track-3.mp3");
+  EXPECT_EQ(ReadFile(PathOf(first)), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ReadFile(PathOf(second)), (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(ReadFile(PathOf(third)), (std::vector<uint8_t>{6}));
+}
+
+TEST(AudioFilePrepare, PlaysItsOwnBytesEvenWhenTheEmbeddedPathExistsHere) {
+  audiotest::TempDir dir;
+  std::string existing = dir.Write("present.wav", {9, 9, 9, 9});
+  DS_AudioFile item = Item(doc::Utf16FromUtf8(existing), {1, 2});
+  item.Prepare();
+  EXPECT_NE(PathOf(item), existing);
+  EXPECT_EQ(ReadFile(PathOf(item)), (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(ReadFile(existing), (std::vector<uint8_t>{9, 9, 9, 9}));
+}
+
+TEST(AudioFilePrepare, WithoutBytesTheNameStaysAsItIs) {
+  DS_AudioFile item = Item(u"/music/elsewhere.ogg", {});
+  item.Prepare();
+  EXPECT_EQ(item.sound.name, u"/music/elsewhere.ogg");
+}
+
+}  // namespace

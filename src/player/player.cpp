@@ -7,6 +7,9 @@
 #include "builtin/builtin_document.h"
 #include "document/load_scene.h"
 #include "player/render_utils.h"
+#ifdef SP_WITH_AUDIO
+#include "player/audio_playlist.h"
+#endif
 
 namespace player {
 
@@ -33,6 +36,24 @@ bool X11WindowSize(NativeWindow window, uint32_t* width, uint32_t* height) {
   return true;
 }
 
+#ifdef SP_WITH_AUDIO
+// The end of a track reaches the main loop as WM_APP on the manager window. Runs on the audio
+// library's thread, so it talks to the display over a connection of its own.
+void PostMediaEvent(NativeWindow window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.format = 32;
+  event.xclient.message_type = XInternAtom(display, "SCENEPORTER_WINDOW_MESSAGE", False);
+  event.xclient.data.l[0] = 0x8000;  // WM_APP
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+}
+#endif
+
 }  // namespace
 
 bool HaveDisplay() {
@@ -51,6 +72,9 @@ DS_Player::DS_Player(Backend backend) : backend_(std::move(backend)) {}
 
 DS_Player::~DS_Player() {
   active_ = false;
+#ifdef SP_WITH_AUDIO
+  if (playlist_) playlist_->Release();
+#endif
   root_.reset();
   doc::SetDeviceObjects(nullptr);
   if (DS_ResourceCache::Current() == cache_.get()) DS_ResourceCache::SetCurrent(nullptr);
@@ -97,6 +121,14 @@ bool DS_Player::Create(NativeWindow window) {
   doc::SetDeviceObjects(&deviceObjects_);
   // Drawing never writes the back buffer's alpha: it keeps each frame's opaque clear.
   framework_->GetDevice()->SetRenderState(gfx::RenderState::ColorWriteEnable, 7);
+#ifdef SP_WITH_AUDIO
+  // A player without a window (snapshots, benchmarks) plays to no device and has nobody to tell
+  // about track ends.
+  audio::EventNotify notify;
+  if (window != 0) notify = [window] { PostMediaEvent(window); };
+  playlist_ = std::make_unique<AudioPlaylist>(audio::CreateGraph(
+      notify, window != 0 ? audio::Output::kDefault : audio::Output::kSilent));
+#endif
   active_ = true;
   return true;
 }
@@ -123,6 +155,9 @@ void DS_Player::SetRoot(std::unique_ptr<DS_SlideShow_Light> root) { root_ = std:
 void DS_Player::Start() {
   if (!root_) return;
   for (auto& slide : root_->slides) slide->Prepare();
+#ifdef SP_WITH_AUDIO
+  if (playlist_) playlist_->Start(root_->audioItems);
+#endif
 }
 
 void DS_Player::SetStretch(bool stretch) {
@@ -130,13 +165,21 @@ void DS_Player::SetStretch(bool stretch) {
   if (root_) root_->SetStretch(stretch);
 }
 
-void DS_Player::ApplyVolume(uint32_t, bool) {}
+void DS_Player::ApplyVolume([[maybe_unused]] uint32_t volume, [[maybe_unused]] bool mute) {
+#ifdef SP_WITH_AUDIO
+  if (playlist_) playlist_->ApplyVolume(volume, mute);
+#endif
+}
 
 void DS_Player::RenderFrame() {
   if (framework_) framework_->Render3DEnvironment();
 }
 
-void DS_Player::OnMediaEvent() {}
+void DS_Player::OnMediaEvent() {
+#ifdef SP_WITH_AUDIO
+  if (playlist_) playlist_->OnMediaEvent();
+#endif
+}
 
 void DS_Player::Pause(bool pause) {
   if (framework_) framework_->Pause(pause, pause);

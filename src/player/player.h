@@ -12,6 +12,8 @@
 
 namespace player {
 
+class AudioPlaylist;
+
 class DS_Player : public PlayerPort {
  public:
   // How the player gets its device and clock: a window on the desktop, or an off-screen back
@@ -44,6 +46,8 @@ class DS_Player : public PlayerPort {
   gfx::Result OnFrameRender(gfx::Device& device);
 
   Backend backend_;
+  // Declared before the root: it holds the audio items and must let go of them last.
+  std::unique_ptr<AudioPlaylist> playlist_;
   std::unique_ptr<DS_SlideShow_Light> root_;
   bool stretch_ = true;
   std::unique_ptr<DS_ResourceCache> cache_;

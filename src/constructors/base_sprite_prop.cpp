@@ -1,6 +1,7 @@
 #include "constructors/base_sprite_prop.h"
 
 #include "document/doc_res_manager.h"
+#include "render/sprite.h"
 
 DS_BaseSpriteProp::DS_BaseSpriteProp() { transparency.SetScale(-2.55f, 255.0f); }
 
@@ -63,4 +64,17 @@ void DS_BaseSpriteProp::ConvertLegacy() {
   legacyImages.clear();
   legacyDurations.clear();
   legacyOverlay = ResRecord();
+}
+
+void DS_BaseSpriteProp::FadeOrRespawn(DS_Sprite& s) {
+  s.alpha += frameStep * s.alphaRate;
+  if (s.alpha < alphaMin) {
+    InitSprite(s);
+    s.alpha = alphaMin;
+    s.alphaRate = -s.alphaRate;
+  } else if (s.alpha > alphaMax) {
+    s.alpha = alphaMax;
+    s.alphaRate = -s.alphaRate;
+  }
+  s.RefreshColour(*this);
 }

@@ -23,6 +23,9 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   virtual void InitSprite(DS_Sprite&) {}
   // Moves a sprite; called once per frame for every sprite, hidden ones included.
   virtual void UpdateSprite(DS_Sprite&) {}
+  // Fading kinds: alpha moves by its rate each step and turns at the range's ends; a sprite
+  // that has faded out is placed anew (InitSprite) and comes back brightening from alphaMin.
+  void FadeOrRespawn(DS_Sprite& s);
   // A copy of the concrete kind with every setting; the sprite array owns it.
   virtual DS_BaseSpriteProp* Clone() const = 0;
 

@@ -76,16 +76,7 @@ void DS_GhostConstructor::InitSprite(DS_Sprite& s) {
 
 void DS_GhostConstructor::UpdateSprite(DS_Sprite& s) {
   DS_FishConstructor::UpdateSprite(s);
-  s.alpha += frameStep * s.alphaRate;
-  if (s.alpha < alphaMin) {
-    InitSprite(s);
-    s.alpha = alphaMin;
-    s.alphaRate = -s.alphaRate;
-  } else if (s.alpha > alphaMax) {
-    s.alpha = alphaMax;
-    s.alphaRate = -s.alphaRate;
-  }
-  s.RefreshColour(*this);
+  FadeOrRespawn(s);
 }
 
 void DS_BirdConstructor::Serialize(doc::Archive& ar, uint32_t) {

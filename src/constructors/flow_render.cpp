@@ -110,14 +110,5 @@ void DS_RainConstructor::InitSprite(DS_Sprite& s) {
 
 void DS_RainConstructor::UpdateSprite(DS_Sprite& s) {
   DS_FlowConstructor::UpdateSprite(s);
-  s.alpha += frameStep * s.alphaRate;
-  if (s.alpha < alphaMin) {
-    InitSprite(s);
-    s.alpha = alphaMin;
-    s.alphaRate = -s.alphaRate;
-  } else if (s.alpha > alphaMax) {
-    s.alpha = alphaMax;
-    s.alphaRate = -s.alphaRate;
-  }
-  s.RefreshColour(*this);
+  FadeOrRespawn(s);
 }

@@ -9,7 +9,8 @@ namespace player {
 int32_t VolumeFromSettings(uint32_t volume, bool mute) {
   if (mute) return audio::kSilentVolume;
   // 0.4 as a float widened to double, truncated toward zero: the values the settings always gave.
-  double hundredthsDb = (static_cast<double>(std::min<uint32_t>(volume, 100)) - 100.0) * 100.0 * 0.4000000059604645;
+  double hundredthsDb =
+      (static_cast<double>(std::min<uint32_t>(volume, 100)) - 100.0) * 100.0 * 0.4000000059604645;
   return static_cast<int32_t>(hundredthsDb);
 }
 

@@ -73,7 +73,8 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 
 std::string SafeTrackFileName(std::u16string_view embeddedPath) {
   size_t slash = embeddedPath.find_last_of(u"\\/");
-  std::u16string_view last = slash == std::u16string_view::npos ? embeddedPath : embeddedPath.substr(slash + 1);
+  std::u16string_view last =
+      slash == std::u16string_view::npos ? embeddedPath : embeddedPath.substr(slash + 1);
 
   std::string name;
   for (char16_t c : last) {
@@ -83,7 +84,8 @@ std::string SafeTrackFileName(std::u16string_view embeddedPath) {
 
   std::string extension;
   size_t dot = name.rfind('.');
-  if (dot != std::string::npos && name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= kMaxExtension) {
+  if (dot != std::string::npos && name.size() - dot - 1 >= 1 &&
+      name.size() - dot - 1 <= kMaxExtension) {
     bool alnum = true;
     for (size_t i = dot + 1; i < name.size(); ++i) alnum = alnum && IsAsciiAlnum(name[i]);
     if (alnum) {
@@ -107,7 +109,8 @@ std::string WriteTrackFile(std::u16string_view embeddedPath, const std::vector<u
   std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
 
   for (int n = 1; n <= kMaxNameTries; ++n) {
-    std::string path = folder.path() + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
+    std::string path =
+        folder.path() + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;  // another item's track: never overwrite it

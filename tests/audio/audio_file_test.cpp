@@ -1,4 +1,6 @@
 // Audio items: embedded tracks become files only inside our private folder, under safe names.
+#include "slides/audio_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 
 #include "audio_test_util.h"
 #include "document/ds_string.h"
-#include "slides/audio_file.h"
 #include "slides/slide_show.h"
 
 using namespace std::string_literals;

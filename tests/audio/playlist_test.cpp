@@ -14,7 +14,7 @@ struct GraphLog {
   std::vector<int32_t> volumes;
   int stops = 0;
   bool destroyed = false;
-  std::deque<int> events;           // what TakeEvent answers next
+  std::deque<int> events;            // what TakeEvent answers next
   std::set<std::string> unplayable;  // paths Play refuses
 };
 
@@ -52,7 +52,7 @@ std::vector<CountedRef<DS_AudioFile>> Items(const std::vector<std::u16string>& n
 
 // Starts a playlist, then delivers the events one by one as the main loop would.
 GraphLog RunPlaylist(const std::vector<std::u16string>& names, std::vector<int> events,
-             std::set<std::string> unplayable = {}) {
+                     std::set<std::string> unplayable = {}) {
   GraphLog log;
   log.unplayable = std::move(unplayable);
   player::AudioPlaylist playlist(std::make_unique<RecordingGraph>(log));
@@ -76,7 +76,10 @@ TEST(AudioPlaylist, PlaysItemsInOrderAndWrapsAroundForever) {
     std::vector<int> events;
     std::vector<std::string> played;
   } cases[] = {
-      {"three items", {u"/a", u"/b", u"/c"}, {kEnd, kEnd, kEnd, kEnd}, {"/a", "/b", "/c", "/a", "/b"}},
+      {"three items",
+       {u"/a", u"/b", u"/c"},
+       {kEnd, kEnd, kEnd, kEnd},
+       {"/a", "/b", "/c", "/a", "/b"}},
       {"one item repeats", {u"/a"}, {kEnd, kEnd, kEnd}, {"/a", "/a", "/a", "/a"}},
       {"no event, no change", {u"/a", u"/b"}, {kNone, kNone, kEnd}, {"/a", "/b"}},
       {"other codes are ignored", {u"/a", u"/b"}, {2, 14, kEnd}, {"/a", "/b"}},
@@ -97,12 +100,36 @@ TEST(AudioPlaylist, SkipsTracksThatCannotPlayAndStopsAfterAWholeRoundOfThem) {
     std::vector<std::string> played;
     int stops;  // beyond the one each Play makes of its own
   } cases[] = {
-      {"refused item skipped", {u"/a", u"/bad", u"/c"}, {"/bad"}, {kEnd, kEnd}, {"/a", "/bad", "/c", "/a"}, 0},
-      {"failing item skipped", {u"/a", u"/b", u"/c"}, {}, {kEnd, kFail, kEnd}, {"/a", "/b", "/c", "/a"}, 0},
-      {"all refused: one round, then quiet", {u"/x", u"/y"}, {"/x", "/y"}, {kEnd, kFail}, {"/x", "/y"}, 1},
-      {"all failing: one round, then quiet", {u"/x", u"/y"}, {}, {kFail, kFail, kEnd, kFail}, {"/x", "/y"}, 1},
+      {"refused item skipped",
+       {u"/a", u"/bad", u"/c"},
+       {"/bad"},
+       {kEnd, kEnd},
+       {"/a", "/bad", "/c", "/a"},
+       0},
+      {"failing item skipped",
+       {u"/a", u"/b", u"/c"},
+       {},
+       {kEnd, kFail, kEnd},
+       {"/a", "/b", "/c", "/a"},
+       0},
+      {"all refused: one round, then quiet",
+       {u"/x", u"/y"},
+       {"/x", "/y"},
+       {kEnd, kFail},
+       {"/x", "/y"},
+       1},
+      {"all failing: one round, then quiet",
+       {u"/x", u"/y"},
+       {},
+       {kFail, kFail, kEnd, kFail},
+       {"/x", "/y"},
+       1},
       {"a completed track forgives earlier failures",
-       {u"/a", u"/b"}, {}, {kFail, kEnd, kFail, kFail}, {"/a", "/b", "/a", "/b"}, 1},
+       {u"/a", u"/b"},
+       {},
+       {kFail, kEnd, kFail, kFail},
+       {"/a", "/b", "/a", "/b"},
+       1},
   };
   for (const Case& c : cases) {
     GraphLog log = RunPlaylist(c.items, c.events, c.unplayable);
@@ -117,12 +144,13 @@ TEST(AudioPlaylist, VolumeFromSettingsInHundredthsOfADecibel) {
     bool mute;
     int32_t expected;
   } cases[] = {
-      {100, false, 0},     {75, false, -1000},   {50, false, -2000},     {33, false, -2680},
-      {1, false, -3960},   {0, false, -4000},    {99, false, -40},       {250, false, 0},
+      {100, false, 0},     {75, false, -1000}, {50, false, -2000}, {33, false, -2680},
+      {1, false, -3960},   {0, false, -4000},  {99, false, -40},   {250, false, 0},
       {100, true, -10000}, {0, true, -10000},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(player::VolumeFromSettings(c.volume, c.mute), c.expected) << c.volume << (c.mute ? " muted" : "");
+    EXPECT_EQ(player::VolumeFromSettings(c.volume, c.mute), c.expected)
+        << c.volume << (c.mute ? " muted" : "");
 }
 
 TEST(AudioPlaylist, StartsSilentThenTakesTheSettingsVolume) {

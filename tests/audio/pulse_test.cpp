@@ -44,7 +44,8 @@ class PulseServer {
     if (dir_.path().empty()) return;
     socket_ = dir_.path() + "/native";
     std::string log = dir_.path() + "/log";
-    std::string sink = std::string("module-null-sink sink_name=") + kSink + " rate=44100 channels=2";
+    std::string sink =
+        std::string("module-null-sink sink_name=") + kSink + " rate=44100 channels=2";
     std::string protocol = "module-native-protocol-unix auth-anonymous=1 socket=" + socket_;
     pid_ = fork();
     if (pid_ == 0) {
@@ -52,8 +53,9 @@ class PulseServer {
       setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
       setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
       if (FILE* out = freopen(log.c_str(), "w", stderr)) dup2(fileno(out), STDOUT_FILENO);
-      execlp("pulseaudio", "pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--log-target=stderr", ("--load=" + sink).c_str(), ("--load=" + protocol).c_str(), nullptr);
+      execlp("pulseaudio", "pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
+             "--use-pid-file=no", "--log-target=stderr", ("--load=" + sink).c_str(),
+             ("--load=" + protocol).c_str(), nullptr);
       _exit(127);
     }
     for (int i = 0; i < 100 && pid_ > 0; ++i) {
@@ -102,13 +104,15 @@ class PulseServer {
 class Recorder {
  public:
   explicit Recorder(const std::string& server) {
-    std::string description = "pulsesrc name=src latency-time=10000 ! audioconvert ! audioresample ! "
-                              "audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
-                              "fakesink name=out sync=false signal-handoffs=true";
+    std::string description =
+        "pulsesrc name=src latency-time=10000 ! audioconvert ! audioresample ! "
+        "audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
+        "fakesink name=out sync=false signal-handoffs=true";
     pipeline_ = gst_parse_launch(description.c_str(), nullptr);
     if (!pipeline_) return;
     GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline_), "src");
-    g_object_set(src, "server", server.c_str(), "device", (std::string(kSink) + ".monitor").c_str(), nullptr);
+    g_object_set(src, "server", server.c_str(), "device", (std::string(kSink) + ".monitor").c_str(),
+                 nullptr);
     gst_object_unref(src);
     GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
     g_signal_connect(out, "handoff", G_CALLBACK(&Recorder::OnBuffer), this);
@@ -190,11 +194,12 @@ std::vector<Burst> Bursts(const std::vector<float>& samples, float threshold) {
     }
     size_t first = w;
     while (w < levels.size() && levels[w] >= threshold) ++w;
-    if (w - first < 5) continue;  // a click, not a track
+    if (w - first < 5) continue;                                    // a click, not a track
     size_t begin = (first + 1) * kWindow, end = (w - 1) * kWindow;  // the steady middle
     int crossings = 0;
     for (size_t i = begin + 1; i < end; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
-    bursts.push_back({first * kWindow, w * kWindow, crossings / 2.0 / ((end - begin) / double(kRate))});
+    bursts.push_back(
+        {first * kWindow, w * kWindow, crossings / 2.0 / ((end - begin) / double(kRate))});
   }
   return bursts;
 }
@@ -202,8 +207,9 @@ std::vector<Burst> Bursts(const std::vector<float>& samples, float threshold) {
 class RealSoundServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.ready()) << "pulseaudio did not start (is it installed? scripts/apt-packages.txt):\n"
-                                 << server_.log();
+    ASSERT_TRUE(server_.ready())
+        << "pulseaudio did not start (is it installed? scripts/apt-packages.txt):\n"
+        << server_.log();
     // The player's default output finds the server the way a user's session would.
     setenv("PULSE_SERVER", server_.address().c_str(), 1);
     graph_ = audio::CreateGraph(nullptr);
@@ -277,11 +283,13 @@ TEST_F(RealSoundServer, VolumeScalesTheSoundByItsDecibelsAndMuteSilencesIt) {
 
   std::vector<float> samples = recorder_->Samples();
   std::vector<float> level;
-  for (size_t i = 0; i < std::size(steps); ++i) level.push_back(Median(WindowLevels(samples, starts[i], starts[i + 1])));
+  for (size_t i = 0; i < std::size(steps); ++i)
+    level.push_back(Median(WindowLevels(samples, starts[i], starts[i + 1])));
   const float full = level[0];
   ASSERT_GT(full, 0.2f) << "the track did not play";  // a 0.5 sine has a level of 0.35
   for (size_t i = 1; i < std::size(steps); ++i) {
-    double expected = audio::GainFromHundredthsDb(player::VolumeFromSettings(steps[i].volume, steps[i].mute));
+    double expected =
+        audio::GainFromHundredthsDb(player::VolumeFromSettings(steps[i].volume, steps[i].mute));
     if (steps[i].mute) {
       EXPECT_LT(level[i], full * 1e-3) << "mute at step " << i;
     } else {

@@ -40,7 +40,8 @@ class Graph {
   virtual void SetVolume(int32_t hundredthsDb) = 0;
   // Stops playing and closes the output until the next Play.
   virtual void Stop() = 0;
-  // Readable while an event is pending, for main loops that wait on descriptors. Owned by the graph.
+  // Readable while an event is pending, for main loops that wait on descriptors. Owned by the
+  // graph.
   virtual int EventFd() const = 0;
 };
 

@@ -20,7 +20,8 @@ namespace {
 
 bool IsRegularFileAtAbsolutePath(const std::string& path) {
   struct stat st {};
-  return !path.empty() && path.front() == '/' && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !path.empty() && path.front() == '/' && stat(path.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
 }
 
 void Report([[maybe_unused]] const char* what, [[maybe_unused]] const char* detail) {
@@ -32,7 +33,10 @@ void Report([[maybe_unused]] const char* what, [[maybe_unused]] const char* deta
 class GstGraph final : public Graph {
  public:
   GstGraph(GstElement* playbin, GstElement* volume, EventNotify notify)
-      : playbin_(playbin), volume_(volume), bus_(gst_element_get_bus(playbin)), notify_(std::move(notify)) {
+      : playbin_(playbin),
+        volume_(volume),
+        bus_(gst_element_get_bus(playbin)),
+        notify_(std::move(notify)) {
     // Only the events the player acts on are queued; everything else is dropped on the spot so
     // the bus cannot fill up and the event descriptor is readable exactly when TakeEvent has work.
     gst_bus_set_sync_handler(bus_, &GstGraph::OnBusMessage, this, nullptr);
@@ -151,7 +155,8 @@ std::unique_ptr<Graph> CreateGraph(EventNotify notify, Output output) {
   }
   GstElement* playbin = gst_element_factory_make("playbin", nullptr);
   GstElement* volume = gst_element_factory_make("volume", nullptr);
-  GstElement* sink = gst_element_factory_make(output == Output::kSilent ? "fakesink" : "autoaudiosink", nullptr);
+  GstElement* sink =
+      gst_element_factory_make(output == Output::kSilent ? "fakesink" : "autoaudiosink", nullptr);
   for (GstElement* element : {playbin, volume, sink})
     if (element) gst_object_ref_sink(element);
   if (!playbin || !volume || !sink) {

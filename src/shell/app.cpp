@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "desktop/desktop_icons.h"
 #include "platform/ui/gtk_ui.h"
 #include "platform/window/x11_desktop.h"
+#include "shell/player_call_log.h"
 
 #ifndef SCENEPORTER_WALLPAPERS_URL
 #define SCENEPORTER_WALLPAPERS_URL ""
@@ -80,6 +82,9 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
     desktop::DS_Desktop desktop([] { return nullptr; });
     ui::GtkUi ui(queue);
     std::unique_ptr<player::PlayerPort> player = make_player();
+    if (const char* log = std::getenv("SCENEPORTER_PLAYER_LOG"); log && *log) {
+      player = WithCallLog(std::move(player), log);
+    }
     Manager manager(*manager_window, queue, *player, settings, desktop, ui, DeployedWebAddresses());
     if (!manager.Start(scene_path)) return 1;
 

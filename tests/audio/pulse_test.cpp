@@ -299,3 +299,44 @@ TEST_F(RealSoundServer, VolumeScalesTheSoundByItsDecibelsAndMuteSilencesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RealSoundServer, VolumeChangesWhilePlayingReachTheSpeakersPromptly) {
+  player::AudioPlaylist playlist(std::move(graph_));
+  playlist.Start(Items({{{660, 12.0}}}));
+  playlist.ApplyVolume(100, true);
+  std::this_thread::sleep_for(4000ms);  // muted long enough for an unpaced stream to run ahead
+
+  // Each setting is held for 1.2 s; its level is taken from 0.4 s after the change.
+  struct Step {
+    uint32_t volume;
+    bool mute;
+  } steps[] = {{100, false}, {50, false}, {100, true}, {100, false}, {50, false}};
+  std::vector<size_t> starts;
+  for (const Step& step : steps) {
+    starts.push_back(recorder_->SampleCount());
+    playlist.ApplyVolume(step.volume, step.mute);
+    std::this_thread::sleep_for(1200ms);
+  }
+  starts.push_back(recorder_->SampleCount());
+  playlist.Release();
+
+  const std::vector<float> samples = recorder_->Samples();
+  const size_t settle = static_cast<size_t>(0.4 * kRate);
+  const float full = Median(WindowLevels(samples, starts[0] + settle, starts[1]));
+  ASSERT_GT(full, 0.2f) << "unmuted, the tone did not reach the speakers within 0.4 s";
+  for (size_t i = 1; i < std::size(steps); ++i) {
+    const float level = Median(WindowLevels(samples, starts[i] + settle, starts[i + 1]));
+    const double expected =
+        audio::GainFromHundredthsDb(player::VolumeFromSettings(steps[i].volume, steps[i].mute));
+    if (steps[i].mute) {
+      EXPECT_LT(level, full * 1e-3) << "step " << i << ": mute took longer than 0.4 s";
+    } else {
+      EXPECT_NEAR(level / full, expected, expected * 0.15)
+          << "step " << i << ": volume " << steps[i].volume << " took longer than 0.4 s";
+    }
+  }
+}
+
+}  // namespace

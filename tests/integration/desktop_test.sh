@@ -3,27 +3,25 @@
 # (trayer) and a private session bus, driven the way a user would: xdotool clicks and keys, the
 # settings file, the windows' properties and their pixels.
 #
-#   desktop_test.sh PROGRAM real|fake
+#   desktop_test.sh PROGRAM real|fake [WINDOW_PROBE]
 #
-# PROGRAM is sceneporter ("real") or the shell with the logging stand-in player ("fake"), whose
-# log shows the calls the shell made (SCENEPORTER_FAKE_PLAYER_LOG).
+# PROGRAM is sceneporter ("real") or the shell with a stand-in player that paints a new colour
+# every frame ("fake"). Either way the shell's call log (SCENEPORTER_PLAYER_LOG) shows what it asked
+# of the player and when. The real program's music plays into a private PulseAudio whose output is
+# recorded; its pacing is measured on a still scene packed here, whose frames cost little.
 set -uo pipefail
 PROGRAM=$1
 KIND=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+PROBE=$(dirname "$PROGRAM")/window_probe
+[ "$KIND" = real ] && PROBE=$(dirname "$PROGRAM")/../tests/shell/window_probe
+PROBE=${3:-$PROBE}
+SCENETOOL=${SCENETOOL:-$(dirname "$PROGRAM")/../tools/scenetool}
+[ -x "$PROBE" ] || { echo "window_probe not found beside the program ($PROBE)"; exit 1; }
 if [ -z "${SP_IN_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
   SP_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-# The real program plays its built-in scene; a build without one has nothing to show yet.
-if [ "$KIND" = real ]; then
-  probe=$(mktemp -d)
-  if ! "$PROGRAM" --snapshot "$probe/scene.png" --size 64x48 >"$probe/out" 2>&1; then
-    echo "skipped: $PROGRAM cannot play its built-in scene: $(tail -n1 "$probe/out")"
-    rm -rf "$probe"
-    exit 77
-  fi
-  rm -rf "$probe"
-fi
 
 WORK=$(mktemp -d)
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache HOME=$WORK/home
@@ -31,8 +29,8 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$HOME"
 SETTINGS=$XDG_CONFIG_HOME/Quillmere/Scenewright/settings.ini
 # No accessibility bus: nothing here reads it.
 export NO_AT_BRIDGE=1
-export SCENEPORTER_FAKE_PLAYER_LOG=$WORK/player.log
-: > "$SCENEPORTER_FAKE_PLAYER_LOG"
+export SCENEPORTER_PLAYER_LOG=$WORK/player.log
+: > "$SCENEPORTER_PLAYER_LOG"
 PIDS=()
 passed=0
 failed=0
@@ -40,7 +38,7 @@ failed=0
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$WORK"
+  [ -n "${KEEP_WORK:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
 }
 trap cleanup EXIT
 
@@ -79,10 +77,32 @@ MimeType=x-scheme-handler/http;x-scheme-handler/https;
 EOS
 printf '[Default Applications]\nx-scheme-handler/http=test-browser.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 
+# The sound server: a private PulseAudio whose only output is a null sink, recorded from its monitor.
+if [ "$KIND" = real ]; then
+  mkdir -p "$WORK/pulse"
+  HOME=$WORK/pulse XDG_RUNTIME_DIR=$WORK/pulse XDG_CONFIG_HOME=$WORK/pulse \
+    pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+    "--load=module-null-sink sink_name=sp_test rate=44100 channels=2" \
+    "--load=module-native-protocol-unix auth-anonymous=1 socket=$WORK/pulse/native" >"$WORK/pulse/log" 2>&1 &
+  PIDS+=($!)
+  export PULSE_SERVER=unix:$WORK/pulse/native
+  wait_for 10 pactl info >/dev/null 2>&1 || { echo "pulseaudio did not start:"; cat "$WORK/pulse/log"; exit 1; }
+fi
+
 dbus-monitor --session "interface='org.freedesktop.Notifications'" >"$WORK/notifications.log" 2>&1 &
 PIDS+=($!)
 
 # --- helpers
+# The root mean square of what the speakers play over a second and a half (-1: nothing recorded).
+sound_level() {
+  timeout 1.5 parec -d sp_test.monitor --format=s16le --channels=1 --rate=8000 --raw --latency-msec=20 2>/dev/null |
+    od -An -v -td2 | awk '{for (i = 1; i <= NF; i++) {s += $i * $i; n++}} END {if (n > 2000) print int(sqrt(s / n)); else print -1}'
+}
+# The brightest channel value in a band along the top of the window: 0 where a fitted wide
+# picture leaves a bar.
+top_band() { "$PROBE" "$1" 300 0 400 40 | cut -d' ' -f1; }
+top_band_black() { [ "$(top_band "$1")" -eq 0 ]; }
+top_band_lit() { [ "$(top_band "$1")" -gt 20 ]; }
 SCREEN=$(xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 manager_window() { xdotool search --class '^VLRManager$' 2>/dev/null | head -n1; }
 manager_windows() { xdotool search --class '^VLRManager$' 2>/dev/null | wc -l; }
@@ -132,17 +152,19 @@ click_control() {
   sleep 0.3
 }
 MARK=0
-mark() { MARK=$(wc -l <"$SCENEPORTER_FAKE_PLAYER_LOG"); }
+mark() { MARK=$(wc -l <"$SCENEPORTER_PLAYER_LOG"); }
 # The player heard this since the last mark.
-player_said() { tail -n +"$((MARK + 1))" "$SCENEPORTER_FAKE_PLAYER_LOG" | grep -q " $1\$"; }
-# What the shell asked of the player: only the stand-in's log shows it.
-check_player() { if [ "$KIND" = fake ]; then check "$1" player_said "$2"; fi; }
+player_said() { tail -n +"$((MARK + 1))" "$SCENEPORTER_PLAYER_LOG" | grep -q " $1\$"; }
+# What the shell asked of the player.
+check_player() { check "$1" player_said "$2"; }
+# What the real player made of it: the sound it plays.
+check_sound() { if [ "$KIND" = real ]; then check "$@"; fi; }
 # Mean milliseconds between the frames rendered in the next second.
 frame_period() {
   local from
-  from=$(wc -l <"$SCENEPORTER_FAKE_PLAYER_LOG")
+  from=$(wc -l <"$SCENEPORTER_PLAYER_LOG")
   sleep 1.2
-  tail -n +"$((from + 1))" "$SCENEPORTER_FAKE_PLAYER_LOG" | awk '$2 == "Frame" {if (n++) sum += $1 - last; last = $1} END {if (n > 1) print int(sum / (n - 1)); else print 100000}'
+  tail -n +"$((from + 1))" "$SCENEPORTER_PLAYER_LOG" | awk '$2 == "Frame" {if (n++) sum += $1 - last; last = $1} END {if (n > 1) print int(sum / (n - 1)); else print 100000}'
 }
 start_program() { "$PROGRAM" "$@" >"$WORK/out" 2>"$WORK/err" & APP=$!; PIDS+=($APP); }
 running() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
@@ -156,10 +178,13 @@ browser_calls_are() { [ "$(grep -c . "$BROWSER_LOG" 2>/dev/null)" = "$1" ]; }
 # --- a bad document
 printf 'not a scene document\n' >"$WORK/bad.scene"
 start_program --scene "$WORK/bad.scene"
-if wait_for 15 sh -c 'xdotool search --name "^Sceneporter\$" >/dev/null'; then
-  pass "a bad document shows the message box captioned Sceneporter"
+# GTK's hidden leader window carries the program's name too: only a mapped window is the box.
+message_box() { xdotool search --onlyvisible --name '^Sceneporter$' 2>/dev/null | head -n1; }
+if wait_for 15 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Sceneporter\$' 2>/dev/null)\" ]"; then
+  BOX=$(message_box)
+  check "a bad document shows the message box captioned Sceneporter" sh -c "xprop -id $BOX WM_NAME | grep -qF '= \"Sceneporter\"'"
   check "the program waits for the message box to be closed" running "$APP"
-  xdotool search --name '^Sceneporter$' windowactivate --sync 2>/dev/null
+  xdotool windowactivate --sync "$BOX" 2>/dev/null
   xdotool key Return
 else
   fail "a bad document shows the message box captioned Sceneporter"
@@ -186,6 +211,19 @@ check "the dialog is shown at the first start" wait_for 5 dialog_visible
 check "start-up writes no settings" test ! -e "$SETTINGS"
 check_player "the player got the default stretch" "SetStretch 1"
 check_player "the player got the default volume, muted" "ApplyVolume 100 1"
+check "the wallpaper is stretched: no bars" wait_for 10 top_band_lit "$MW"
+# The music's level comes within $1..$2 in the next few seconds: what is already on its way to
+# the speakers (about a second here) plays out first.
+sound_is() {
+  local level i
+  for ((i = 0; i < 5; i++)); do
+    level=$(sound_level)
+    [ "$level" -ge "$1" ] && [ "$level" -le "$2" ] && return 0
+  done
+  echo "     (sound level $level)"
+  return 1
+}
+check_sound "muted by default: the music is silent" sound_is 0 20
 
 a=$(pixels "$MW"); sleep 0.3; b=$(pixels "$MW")
 check "its content changes from frame to frame" test "$a" != "$b"
@@ -222,10 +260,12 @@ mark
 choose 2   # "Stretch"
 check "\"Stretch\" in the menu turns stretching off in the settings file" wait_for 3 stored '"Stretch"=0'
 check_player "\"Stretch\" reaches the player" "SetStretch 0"
+check "... which fits the picture between bars" wait_for 3 top_band_black "$MW"
 without_stretch=$(menu_pixels)
 check "the menu's check mark follows \"Stretch\"" test "$with_stretch" != "$without_stretch"
 choose 2
 check "\"Stretch\" again turns it back on" wait_for 3 stored '"Stretch"=1'
+check "... and the bars go" wait_for 3 top_band_lit "$MW"
 check "the check mark is back" test "$(menu_pixels)" = "$with_stretch"
 
 choose 1   # "Show desktop icons": no icon list on this desktop, nothing to show or hide
@@ -245,40 +285,38 @@ check "\"Configuration...\" shows it again" wait_for 3 dialog_visible
 mark
 click_control 126 66 108 8           # "Stretch background image"
 check "the stretch check box stores \"Stretch\"=0" wait_for 3 stored '"Stretch"=0'
-a=$(pixels "$MW"); sleep 0.2
 check_player "the stretch check box reaches the player" "SetStretch 0"
+check "... which fits the picture between bars" wait_for 3 top_band_black "$MW"
 click_control 126 66 108 8
 check "... and back to \"Stretch\"=1" wait_for 3 stored '"Stretch"=1'
+check "... and the bars go" wait_for 3 top_band_lit "$MW"
 
 mark
 click_control 126 78 54 8            # "Mute sound"
 check "the mute check box stores \"Mute\"=0" wait_for 3 stored '"Mute"=0'
 check_player "unmuting reaches the player" "ApplyVolume 100 0"
+check_sound "unmuted at full volume, the music plays" sound_is 1000 32767
+loud=$(sound_level)
 
 mark
 click_control 126 114 120 18 25      # the volume slider, a quarter along
 volume=$(sed -n 's/^"Sound Volume"=//p' "$SETTINGS")
 check "the volume slider stores \"Sound Volume\" ($volume)" test "${volume:-0}" -ge 10 -a "${volume:-100}" -le 40
 check_player "the volume reaches the player" "ApplyVolume ${volume:-x} 0"
+check_sound "at that volume the music is quieter but plays (full volume: $loud)" sound_is 5 $((loud / 8))
 mark
 click_control 126 78 54 8
 check "muting again stores \"Mute\"=1" wait_for 3 stored '"Mute"=1'
 check_player "muted, the volume stays set but silent" "ApplyVolume ${volume:-x} 1"
+check_sound "muted again, the music is silent" sound_is 0 20
 
 click_control 192 49 54 12 50 4      # wheel up over "Execution priority": "High"
 check "\"High\" stores \"Sleep time\"=0" wait_for 3 stored '"Sleep time"=0'
-[ "$KIND" = fake ] && high=$(frame_period)
 click_control 192 49 54 12 50 5
 click_control 192 49 54 12 50 5      # "Low"
 check "\"Low\" stores \"Sleep time\"=2" wait_for 3 stored '"Sleep time"=2'
-[ "$KIND" = fake ] && low=$(frame_period)
 click_control 192 49 54 12 50 4      # "Normal"
 check "\"Normal\" stores \"Sleep time\"=1" wait_for 3 stored '"Sleep time"=1'
-if [ "$KIND" = fake ]; then
-  normal=$(frame_period)
-  check "the frame period follows the pacing level (High ${high} ms, Normal ${normal} ms, Low ${low} ms)" \
-    test "$high" -lt "$normal" -a "$normal" -lt "$low" -a "$high" -ge 9 -a "$normal" -ge 28 -a "$low" -ge 57
-fi
 a=$(pixels "$MW"); sleep 0.3; b=$(pixels "$MW")
 check "frames keep coming after every change" test "$a" != "$b"
 
@@ -324,6 +362,10 @@ check "... and it runs on" running "$FIRST"
 xdotool set_window --class VLRManager_prv "$(xdotool search --class '^Xmessage$' | head -n1)"
 start_program
 SECOND=$APP
+# The new copy makes its window after waiting for the old one: by then the old window is gone.
+new_manager_window() { xdotool search --class '^VLRManager$' 2>/dev/null | grep -vqx "$MW"; }
+wait_for 15 new_manager_window
+check "a second start closes the first's window within its wait" sh -c "! xwininfo -id $MW >/dev/null 2>&1"
 wait_for 5 sh -c "! kill -0 $FIRST 2>/dev/null || grep -q '^State:.*Z' /proc/$FIRST/status"
 wait "$FIRST"
 check "a second start closes the first (status 0)" test $? -eq 0
@@ -340,9 +382,37 @@ check "--close ends it with status 0" test $? -eq 0
 check "--close leaves no tray icon" wait_for 3 tray_icons_are 0
 check "--close without a running copy says so" sh -c "! '$PROGRAM' --close 2>/dev/null"
 
-start_program
+# --- pacing, on a scene whose frames cost little so that the timer sets their period: the still
+# picture (packed here from the built-in scene's files) for the real player, any file for the
+# stand-in, which reads only its first line
+if [ "$KIND" = real ]; then
+  mkdir -p "$WORK/still"
+  cp "$HERE/../../assets/builtin/lake.jpg" "$HERE/../../assets/builtin/Track1.ogg" "$WORK/still/"
+  sed -e "s/@LAKE_SIZE@/$(stat -c %s "$WORK/still/lake.jpg")/" -e "s/@TRACK_SIZE@/$(stat -c %s "$WORK/still/Track1.ogg")/" \
+    "$HERE/still_scene.json" >"$WORK/still/scene.json"
+  "$SCENETOOL" pack "$WORK/still/scene.json" -o "$WORK/still.scene" || fail "the still scene packs"
+else
+  echo scene >"$WORK/still.scene"
+fi
+start_program --scene "$WORK/still.scene"
 wait_for 15 sh -c '[ -n "$(xdotool search --class "^VLRManager\$" 2>/dev/null)" ]'
 wait_for 10 tray_icons_are 1
+check "--scene FILE plays that document" wait_for 5 player_said "Load $WORK/still.scene"
+choose 0   # "Configuration..."
+wait_for 3 dialog_visible
+click_control 192 49 54 12 50 4      # "High"
+wait_for 3 stored '"Sleep time"=0'
+high=$(frame_period)
+click_control 192 49 54 12 50 5      # "Normal"
+wait_for 3 stored '"Sleep time"=1'
+normal=$(frame_period)
+click_control 192 49 54 12 50 5      # "Low"
+wait_for 3 stored '"Sleep time"=2'
+low=$(frame_period)
+check "the frame period follows the pacing level (High ${high} ms, Normal ${normal} ms, Low ${low} ms)" \
+  test "$high" -lt "$normal" -a "$normal" -lt "$low" -a "$high" -ge 9 -a "$normal" -ge 28 -a "$low" -ge 57
+click_control 12 90 96 18 50         # "Hide this window"
+wait_for 3 dialog_hidden
 choose 3   # "Exit"
 wait "$APP"
 check "\"Exit\" ends the program with status 0" test $? -eq 0

@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -105,7 +106,12 @@ class GstGraph final : public Graph {
   }
 
   void SetVolume(int32_t hundredthsDb) override {
-    g_object_set(volume_, "volume", GainFromHundredthsDb(hundredthsDb), nullptr);
+    // Silence is a gain of -140 dB, not 0: at exactly 0 the volume stage marks its buffers as
+    // gaps, which the sink does not pace, so the stream runs ahead while muted and every later
+    // change of the volume reaches the speakers seconds late.
+    constexpr double kSilentGain = 1e-7;
+    g_object_set(volume_, "volume", std::max(GainFromHundredthsDb(hundredthsDb), kSilentGain),
+                 nullptr);
   }
 
   // Also closes the output.
@@ -167,8 +173,16 @@ std::unique_ptr<Graph> CreateGraph(EventNotify notify, Output output) {
   }
   // Both sinks fall back to (or are) a fake sink that still keeps the pace of real playback.
   g_object_set(sink, "sync", TRUE, nullptr);
-  g_object_set(playbin, "audio-sink", sink, "audio-filter", volume, nullptr);
+  // The volume stage sits right before the sink, behind playbin's own queue: placed in front of
+  // that queue (as an audio filter is), a change would wait for a second of queued sound.
+  GstElement* stage = gst_bin_new("output");
+  gst_bin_add_many(GST_BIN(stage), volume, sink, nullptr);
+  gst_element_link(volume, sink);
+  GstPad* input = gst_element_get_static_pad(volume, "sink");
+  gst_element_add_pad(stage, gst_ghost_pad_new("sink", input));
+  gst_object_unref(input);
   gst_object_unref(sink);
+  g_object_set(playbin, "audio-sink", stage, nullptr);
   // Music only: no video or subtitle branches for cover art or text. The volume is our stage's,
   // never the sound server's stream volume, which playbin would otherwise drive.
   gst_util_set_object_arg(G_OBJECT(playbin), "flags", "audio");

@@ -44,7 +44,7 @@ trap cleanup EXIT
 
 pass() { passed=$((passed + 1)); echo "ok   $1"; }
 fail() { failed=$((failed + 1)); echo "FAIL $1"; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; return 1; fi; }
 # Polls a command for up to $1 seconds.
 wait_for() { local limit=$1; shift; local i; for ((i = 0; i < limit * 20; i++)); do "$@" && return 0; sleep 0.05; done; return 1; }
 
@@ -168,6 +168,18 @@ frame_period() {
 }
 start_program() { "$PROGRAM" "$@" >"$WORK/out" 2>"$WORK/err" & APP=$!; PIDS+=($APP); }
 running() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+# Waits up to 20 s for a copy of the program to end and gives its exit status; one that does not
+# end (say it sits at a message box) is killed and gives 124, so the run never hangs on it.
+ended() {
+  local i
+  for ((i = 0; i < 400; i++)); do
+    running "$1" || { wait "$1"; return; }
+    sleep 0.05
+  done
+  kill "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  return 124
+}
 mapped() { [ "$(map_state "$1")" = IsViewable ]; }
 unmapped() { [ "$(map_state "$1")" = IsUnMapped ]; }
 tray_icons_are() { [ "$(tray_icons)" -eq "$1" ]; }
@@ -189,7 +201,7 @@ if wait_for 15 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Sceneporte
 else
   fail "a bad document shows the message box captioned Sceneporter"
 fi
-wait "$APP"
+ended "$APP"
 check "a bad document ends with status 1" test $? -eq 1
 check "standard error gives the message and the reason" grep -q "Cannot open file: Wrong file format. ." "$WORK/err"
 check "no tray icon is left behind" test "$(tray_icons)" -eq 0
@@ -232,6 +244,8 @@ xmessage -geometry 300x100+10+10 "a normal window" &
 NORMAL=$!
 PIDS+=($NORMAL)
 wait_for 10 sh -c 'xdotool search --class "^Xmessage\$" >/dev/null'
+# Prints the stacking order (bottom first) when a stacking check fails.
+show_stacking() { echo "     (stacking: $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //'); manager $(printf '0x%x' "$(manager_window)"))"; }
 below_normal() {
   local stacking mw nw
   stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
@@ -241,10 +255,11 @@ below_normal() {
   for w in $stacking; do [ "$w" = "$mw" ] && pm=$i; [ "$w" = "$nw" ] && pn=$i; i=$((i + 1)); done
   [ "$pm" -ge 0 ] && [ "$pn" -ge 0 ] && [ "$pm" -lt "$pn" ]
 }
-check "it stays below a normal window" below_normal
+# The window manager takes the new window into its stacking list in its own time.
+check "it stays below a normal window" wait_for 10 below_normal || show_stacking
 xdotool windowraise "$MW"
 sleep 0.3
-check "it goes back below a normal window after being raised" below_normal
+check "it goes back below a normal window after being raised" wait_for 3 below_normal || show_stacking
 
 # --- the tray menu
 if open_menu 1; then pass "a left click opens the menu"; else fail "a left click opens the menu"; fi
@@ -367,7 +382,7 @@ new_manager_window() { xdotool search --class '^VLRManager$' 2>/dev/null | grep 
 wait_for 15 new_manager_window
 check "a second start closes the first's window within its wait" sh -c "! xwininfo -id $MW >/dev/null 2>&1"
 wait_for 5 sh -c "! kill -0 $FIRST 2>/dev/null || grep -q '^State:.*Z' /proc/$FIRST/status"
-wait "$FIRST"
+ended "$FIRST"
 check "a second start closes the first (status 0)" test $? -eq 0
 check "the second copy takes over" wait_for 10 manager_windows_are 1
 check "with one tray icon" wait_for 10 tray_icons_are 1
@@ -377,7 +392,7 @@ sleep 0.5
 check "and no dialog this time (\"Show dialog\" is 0)" dialog_hidden
 
 "$PROGRAM" --close
-wait "$SECOND"
+ended "$SECOND"
 check "--close ends it with status 0" test $? -eq 0
 check "--close leaves no tray icon" wait_for 3 tray_icons_are 0
 check "--close without a running copy says so" sh -c "! '$PROGRAM' --close 2>/dev/null"
@@ -414,7 +429,7 @@ check "the frame period follows the pacing level (High ${high} ms, Normal ${norm
 click_control 12 90 96 18 50         # "Hide this window"
 wait_for 3 dialog_hidden
 choose 3   # "Exit"
-wait "$APP"
+ended "$APP"
 check "\"Exit\" ends the program with status 0" test $? -eq 0
 check "\"Exit\" removes the tray icon" wait_for 3 tray_icons_are 0
 
@@ -438,9 +453,11 @@ right_above_desktop() {
 }
 start_program
 wait_for 15 sh -c '[ -n "$(xdotool search --class "^VLRManager\$" 2>/dev/null)" ]'
-check "with a desktop window of the desktop environment, it stays right above it" wait_for 3 right_above_desktop
+# The program restacks itself from its first frames on, after the scene has loaded.
+check "with a desktop window of the desktop environment, it stays right above it" wait_for 15 right_above_desktop ||
+  { show_stacking; echo "     (desktop window $(printf '0x%x' "$DESK"))"; }
 "$PROGRAM" --close
-wait "$APP"
+ended "$APP"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

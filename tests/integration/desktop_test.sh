@@ -53,8 +53,9 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/nu
 PIDS+=($!)
 wait_for 10 test -s "$WORK/display" || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -n1 "$WORK/display")
-openbox --sm-disable >/dev/null 2>&1 &
-PIDS+=($!)
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+WM=$!
+PIDS+=($WM)
 wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { echo "openbox did not start"; exit 1; }
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
   --transparent false >/dev/null 2>&1 &
@@ -245,7 +246,10 @@ NORMAL=$!
 PIDS+=($NORMAL)
 wait_for 10 sh -c 'xdotool search --class "^Xmessage\$" >/dev/null'
 # Prints the stacking order (bottom first) when a stacking check fails.
-show_stacking() { echo "     (stacking: $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //'); manager $(printf '0x%x' "$(manager_window)"))"; }
+show_stacking() {
+  echo "     (stacking: $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //'); manager $(printf '0x%x' "$(manager_window)"))"
+  kill -0 "$WM" 2>/dev/null || { echo "     (the window manager has ended:"; sed 's/^/     /' "$WORK/openbox.log"; echo "     )"; }
+}
 below_normal() {
   local stacking mw nw
   stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')

@@ -11,17 +11,8 @@
 
 namespace {
 
-// A region of 800 x 600 picture pixels and the random sequence from its start.
-class FishTest : public ::testing::Test {
+class FishTest : public rt::PictureRegionTest {
  protected:
-  void SetUp() override {
-    saved_ = ViewRecord();
-    ViewRecord().referenceWidth = 800;
-    ViewRecord().referenceHeight = 600;
-    scene_random::Reset();
-  }
-  void TearDown() override { ViewRecord() = saved_; }
-
   // A sprite as the array creates it, placed by the kind.
   static DS_Sprite Placed(DS_FishConstructor& kind, float aspect) {
     DS_Sprite s;
@@ -42,9 +33,6 @@ class FishTest : public ::testing::Test {
     s.timer = 1e9f;
     return s;
   }
-
- private:
-  DS_ViewRecord saved_;
 };
 
 TEST_F(FishTest, PlacementDrawsSpeedThenPlaceAndSizesTheLongerSide) {

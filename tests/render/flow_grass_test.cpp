@@ -53,20 +53,7 @@ void ExpectAxes(const DS_Sprite& s, math::Vec3 x, math::Vec3 y, const char* what
   EXPECT_NEAR(s.axisY.y, y.y, 1e-6) << what;
 }
 
-// A picture of 800 x 600 pixels and the random sequence from its start.
-class FlowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = ViewRecord();
-    ViewRecord().referenceWidth = 800;
-    ViewRecord().referenceHeight = 600;
-    scene_random::Reset();
-  }
-  void TearDown() override { ViewRecord() = saved_; }
-
- private:
-  DS_ViewRecord saved_;
-};
+using FlowTest = rt::PictureRegionTest;
 
 TEST_F(FlowTest, PlacementDrawsSwayFactorPlaceThenAlphaAndTurnsByOrientation) {
   struct Case {

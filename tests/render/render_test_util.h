@@ -122,4 +122,20 @@ class SceneTest : public ::testing::Test {
   DS_ViewRecord savedView_;
 };
 
+// A picture region of 800 x 600 pixels and the scene's random sequence from its start, for the
+// motion rules of sprites; the view record is restored afterwards.
+class PictureRegionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ViewRecord();
+    ViewRecord().referenceWidth = 800;
+    ViewRecord().referenceHeight = 600;
+    scene_random::Reset();
+  }
+  void TearDown() override { ViewRecord() = saved_; }
+
+ private:
+  DS_ViewRecord saved_;
+};
+
 }  // namespace rt

@@ -35,8 +35,10 @@ double QuadFrameCost(long frames) {
   device->SetRenderState(gfx::RenderState::ZEnable, 0);
   device->SetFVF(gfx::fvf::kXYZRHW | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
   const float l = -0.5f, t = -0.5f, r = kW - 0.5f, b = kH - 0.5f;
-  const QuadVertex q[4] = {{l, b, 0, 1, 0xFFFFFFFF, 0, 1}, {l, t, 0, 1, 0xFFFFFFFF, 0, 0},
-                           {r, b, 0, 1, 0xFFFFFFFF, 1, 1}, {r, t, 0, 1, 0xFFFFFFFF, 1, 0}};
+  const QuadVertex q[4] = {{l, b, 0, 1, 0xFFFFFFFF, 0, 1},
+                           {l, t, 0, 1, 0xFFFFFFFF, 0, 0},
+                           {r, b, 0, 1, 0xFFFFFFFF, 1, 1},
+                           {r, t, 0, 1, 0xFFFFFFFF, 1, 0}};
   auto frame = [&] {
     device->Clear(gfx::clear::kTarget, 0xFF000000, 1, 0);
     device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, q, sizeof(QuadVertex));
@@ -51,16 +53,7 @@ double QuadFrameCost(long frames) {
 
 double SceneFrameCost(const std::string& scene, long frames) {
   double now = 0;
-  player::DS_Player player({{[&now] { return now; }, [](int) {},
-                             [](dxut::WindowHandle, const gfx::PresentParameters& p) {
-                               return gfx::Device::CreateHeadless(p.backBufferWidth,
-                                                                  p.backBufferHeight);
-                             }},
-                            [](player::NativeWindow, uint32_t* w, uint32_t* h) {
-                              *w = kW;
-                              *h = kH;
-                              return true;
-                            }});
+  player::DS_Player player(player::DS_Player::Headless([&now] { return now; }, kW, kH));
   std::string error;
   if (!player.Create(0) || !player.Load(scene, &error)) {
     std::fprintf(stderr, "cannot play the scene: %s\n", error.c_str());
@@ -88,7 +81,8 @@ int main(int argc, char** argv) {
   const double cost = SceneFrameCost(scene, frames);
   if (quad <= 0 || cost <= 0) return 1;
   std::printf("full-screen textured quad: %8.3f ms CPU per frame\n", quad * 1e3);
-  std::printf("%-26s %8.3f ms CPU per frame\n", scene.empty() ? "built-in scene:" : "scene:", cost * 1e3);
+  std::printf("%-26s %8.3f ms CPU per frame\n",
+              scene.empty() ? "built-in scene:" : "scene:", cost * 1e3);
   std::printf("ratio scene / quad:        %8.2f\n", cost / quad);
   return 0;
 }

@@ -29,16 +29,7 @@ int main(int argc, char** argv) {
   unsigned w = 640, h = 360;
   if (argc > 3) std::sscanf(argv[3], "%ux%u", &w, &h);
   double now = 0;
-  player::DS_Player player({{[&now] { return now; }, [](int) {},
-                             [](dxut::WindowHandle, const gfx::PresentParameters& p) {
-                               return gfx::Device::CreateHeadless(p.backBufferWidth,
-                                                                  p.backBufferHeight);
-                             }},
-                            [w, h](player::NativeWindow, uint32_t* width, uint32_t* height) {
-                              *width = w;
-                              *height = h;
-                              return true;
-                            }});
+  player::DS_Player player(player::DS_Player::Headless([&now] { return now; }, w, h));
   std::string error;
   if (!player.Create(0) || !player.Load(argv[1], &error)) {
     std::fprintf(stderr, "cannot play %s: %s\n", argv[1], error.c_str());
@@ -49,7 +40,8 @@ int main(int argc, char** argv) {
   for (long k = 0; k <= frames; ++k) {
     now = k * 0.030;
     player.RenderFrame();
-    if (k == 0 || k == 100 || k == 1000 || k % 2500 == 0) std::printf("%10ld %12ld\n", k, ResidentKiB());
+    if (k == 0 || k == 100 || k == 1000 || k % 2500 == 0)
+      std::printf("%10ld %12ld\n", k, ResidentKiB());
   }
   return 0;
 }

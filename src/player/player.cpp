@@ -70,6 +70,21 @@ std::unique_ptr<PlayerPort> CreateScenePlayer() {
 
 DS_Player::DS_Player(Backend backend) : backend_(std::move(backend)) {}
 
+DS_Player::Backend DS_Player::Headless(std::function<double()> now, uint32_t width,
+                                       uint32_t height) {
+  dxut::Platform platform;
+  platform.now = std::move(now);
+  platform.sleep = [](int) {};
+  platform.createDevice = [](dxut::WindowHandle, const gfx::PresentParameters& params) {
+    return gfx::Device::CreateHeadless(params.backBufferWidth, params.backBufferHeight);
+  };
+  return {std::move(platform), [width, height](NativeWindow, uint32_t* w, uint32_t* h) {
+            *w = width;
+            *h = height;
+            return true;
+          }};
+}
+
 DS_Player::~DS_Player() {
   active_ = false;
 #ifdef SP_WITH_AUDIO
@@ -89,9 +104,8 @@ bool DS_Player::Create(NativeWindow window) {
   framework_->SetCallbackFrameMove([this](gfx::Device&, double time, float) {
     if (active_ && root_) root_->Update(static_cast<float>(time));
   });
-  framework_->SetCallbackDeviceCreated([](gfx::Device&, const gfx::SurfaceDesc&) {
-    return gfx::Result::Ok;
-  });
+  framework_->SetCallbackDeviceCreated(
+      [](gfx::Device&, const gfx::SurfaceDesc&) { return gfx::Result::Ok; });
   framework_->SetCallbackFrameRender(
       [this](gfx::Device& device, double, float) { return OnFrameRender(device); });
   framework_->SetCallbackDeviceReset([this](gfx::Device&, const gfx::SurfaceDesc&) {
@@ -126,8 +140,8 @@ bool DS_Player::Create(NativeWindow window) {
   // about track ends.
   audio::EventNotify notify;
   if (window != 0) notify = [window] { PostMediaEvent(window); };
-  playlist_ = std::make_unique<AudioPlaylist>(audio::CreateGraph(
-      notify, window != 0 ? audio::Output::kDefault : audio::Output::kSilent));
+  playlist_ = std::make_unique<AudioPlaylist>(
+      audio::CreateGraph(notify, window != 0 ? audio::Output::kDefault : audio::Output::kSilent));
 #endif
   active_ = true;
   return true;

@@ -24,6 +24,8 @@ class DS_Player : public PlayerPort {
     std::function<bool(NativeWindow, uint32_t* width, uint32_t* height)> windowSize;
   };
   explicit DS_Player(Backend backend);
+  // An off-screen back buffer of width x height on the clock now() (snapshots, tests, benchmarks).
+  static Backend Headless(std::function<double()> now, uint32_t width, uint32_t height);
   ~DS_Player() override;
 
   bool Create(NativeWindow window) override;

@@ -85,18 +85,7 @@ int RunSnapshot(const SnapshotOptions& options) {
   // A snapshot is a run of its own: the scene's random sequence starts from the beginning.
   scene_random::Reset();
   double now = 0.0;
-  dxut::Platform platform;
-  platform.now = [&now] { return now; };
-  platform.sleep = [](int) {};
-  platform.createDevice = [](dxut::WindowHandle, const gfx::PresentParameters& params) {
-    return gfx::Device::CreateHeadless(params.backBufferWidth, params.backBufferHeight);
-  };
-  const uint32_t w = options.width, h = options.height;
-  DS_Player player({platform, [w, h](NativeWindow, uint32_t* width, uint32_t* height) {
-                      *width = w;
-                      *height = h;
-                      return true;
-                    }});
+  DS_Player player(DS_Player::Headless([&now] { return now; }, options.width, options.height));
   if (!player.Create(0)) {
     std::cerr << "sceneporter: cannot create an off-screen OpenGL 3.3 device\n";
     return 1;

@@ -189,16 +189,7 @@ TEST(SlideShow, TwoSlidesFadeThroughBlackOnTheirTimeline) {
   DS_DocResManager::MakeCurrent(std::move(document.resources));
 
   double now = 0;
-  player::DS_Player player({{[&now] { return now; }, [](int) {},
-                             [](dxut::WindowHandle, const gfx::PresentParameters& p) {
-                               return gfx::Device::CreateHeadless(p.backBufferWidth,
-                                                                  p.backBufferHeight);
-                             }},
-                            [](player::NativeWindow, uint32_t* w, uint32_t* h) {
-                              *w = 64;
-                              *h = 36;
-                              return true;
-                            }});
+  player::DS_Player player(player::DS_Player::Headless([&now] { return now; }, 64, 36));
   ASSERT_TRUE(player.Create(0));
   player.SetRoot(std::move(document.root));
   player.Start();

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j2
+cmake --preset release -DSCENEPORTER_TESTS=ON
+cmake --build --preset release
 
 # X11 tests need a display; start our own when there is none.
 if [ -z "${DISPLAY:-}" ]; then
@@ -20,11 +20,8 @@ fi
 ctest --test-dir build --output-on-failure -j2
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-120}
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined" \
-  -DSCENEPORTER_FUZZ=ON -DSCENEPORTER_TESTS=OFF -DSCENEPORTER_GFX=OFF
-cmake --build build-fuzz --target load_fuzzer make_sample_document -j2
+cmake --preset fuzz
+cmake --build --preset fuzz --target load_fuzzer make_sample_document
 corpus=$(mktemp -d)
 ./build-fuzz/tests/fuzz/make_sample_document "$corpus/all_classes.scene"
 echo "Fuzzing the document loader for ${FUZZ_SECONDS}s"

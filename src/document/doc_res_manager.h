@@ -1,6 +1,7 @@
 #pragma once
-// The document resource manager: the one process-wide table that turns file links into bytes and
+// The document resource manager: the table that turns a document's file links into bytes and
 // device objects (picture frames, meshes, effects), plus the screen effects' brush textures.
+// The player keeps the one of the document it plays for as long as it runs.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,26 +32,11 @@ class DS_DocResManager : public DS_IOF_Item {
     DataBlock image;
   };
 
-  DS_DocResManager() = default;
+  // Device objects are made through `objects`; without them (the authoring tool, tests of the
+  // document alone) every request yields an empty object.
+  explicit DS_DocResManager(doc::DeviceObjects* objects = nullptr) : deviceObjects_(objects) {}
   DS_DocResManager(const DS_DocResManager&) = delete;
   DS_DocResManager& operator=(const DS_DocResManager&) = delete;
-
-  // The manager links are resolved through, or null before a document is loaded.
-  static DS_DocResManager* Current();
-  // Makes another manager current for a while, e.g. the one a document is written with.
-  class ScopedCurrent {
-   public:
-    explicit ScopedCurrent(DS_DocResManager* manager);
-    ~ScopedCurrent();
-    ScopedCurrent(const ScopedCurrent&) = delete;
-    ScopedCurrent& operator=(const ScopedCurrent&) = delete;
-
-   private:
-    DS_DocResManager* previous_;
-  };
-  // Installs a manager as the current one; the previous one stays alive (links may hold
-  // results from it) until the process ends.
-  static void MakeCurrent(std::unique_ptr<DS_DocResManager> manager);
 
   // Fills the tables from the stream (the level header has been read).
   void ReadContents(doc::Archive& ar, uint32_t version);
@@ -84,6 +70,7 @@ class DS_DocResManager : public DS_IOF_Item {
 
  private:
   void Serialize(doc::Archive& ar, uint32_t version);
+  doc::ImageResult ImageOf(const ResRecord& record);
   void FillFrames(const LinkKey& key, ImageFrames& entry);
   LinkKey LinkForRecord(const ResRecord& record);
   void ResolveFromModule(const LinkKey& key, int type, std::vector<ResRecord>& records);
@@ -100,4 +87,8 @@ class DS_DocResManager : public DS_IOF_Item {
   std::map<LinkKey, doc::MeshResult> meshes_;
   std::map<LinkKey, doc::EffectHandle> effects_;
   std::map<Guid, doc::TextureHandle> brushTextures_;
+
+  doc::DeviceObjects* deviceObjects_;
+  // Links made for legacy records that came from disk files are told apart by this counter.
+  int64_t nextLegacyId_ = 0;
 };

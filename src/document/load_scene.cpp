@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "constructors/base_sprite_prop.h"
+
 namespace doc {
 
-Document ReadDocument(Archive& ar) {
+Document ReadDocument(Archive& ar, DeviceObjects* objects) {
   Document document;
   ar.String("banner", document.banner);  // not compared with anything
 
@@ -20,28 +22,39 @@ Document ReadDocument(Archive& ar) {
 
   ar.BeginItem("resources");
   ar.Header(className, version);
-  document.resources = std::make_unique<DS_DocResManager>();
+  document.resources = std::make_unique<DS_DocResManager>(objects);
   document.resources->ReadContents(ar, version);
   ar.EndLevel();
   ar.EndItem();
+
+  // Version-1 sprite pictures were kept inside their items; they move into the resource table.
+  for (auto& slide : document.root->slides)
+    for (auto& constructor : slide->constructors)
+      if (auto* sprites = dynamic_cast<DS_BaseSpriteProp*>(constructor.get()))
+        sprites->ConvertLegacy(*document.resources);
   return document;
 }
 
 void WriteDocument(Archive& ar, Document& document) {
   ar.String("banner", document.banner);
-  DS_DocResManager::ScopedCurrent target(document.resources.get());
+  DS_DocResManager& resources = *document.resources;
+  ar.linkWritten = [&resources](const ds_string& name, int64_t id, bool isImage) {
+    resources.PrepareLink({name, id}, isImage);
+  };
   WriteItem(ar, "root", *document.root);
-  WriteItem(ar, "resources", *document.resources);
+  ar.linkWritten = nullptr;
+  WriteItem(ar, "resources", resources);
 }
 
-Document ReadDocumentBytes(const uint8_t* data, size_t size) {
+Document ReadDocumentBytes(const uint8_t* data, size_t size, DeviceObjects* objects) {
   if (!data || size == 0) throw FormatError("the document is empty", 0);
   ResourceBuffer buffer(data, size);
   DS_IOF_R<ResourceBuffer> reader(&buffer);
   StreamArchive ar(reader, true);
-  Document document = ReadDocument(ar);
+  Document document = ReadDocument(ar, objects);
   if (buffer.Remaining() != 0)
-    throw FormatError(std::to_string(buffer.Remaining()) + " bytes follow the resource table at byte " +
+    throw FormatError(std::to_string(buffer.Remaining()) +
+                          " bytes follow the resource table at byte " +
                           std::to_string(buffer.Offset()),
                       buffer.Offset());
   return document;
@@ -61,7 +74,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
   std::vector<uint8_t> bytes;
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   long size = ok ? std::ftell(f) : -1;
-  ok = ok && size >= 0 && static_cast<uint64_t>(size) <= maxBytes && std::fseek(f, 0, SEEK_SET) == 0;
+  ok =
+      ok && size >= 0 && static_cast<uint64_t>(size) <= maxBytes && std::fseek(f, 0, SEEK_SET) == 0;
   if (ok) {
     bytes.resize(static_cast<size_t>(size));
     ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -73,13 +87,11 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
 
 }  // namespace doc
 
-std::unique_ptr<DS_SlideShow_Light> LoadScene(const uint8_t* data, size_t size) {
-  doc::Document document = doc::ReadDocumentBytes(data, size);
-  DS_DocResManager::MakeCurrent(std::move(document.resources));
-  return std::move(document.root);
+doc::Document LoadScene(const uint8_t* data, size_t size, doc::DeviceObjects* objects) {
+  return doc::ReadDocumentBytes(data, size, objects);
 }
 
-std::unique_ptr<DS_SlideShow_Light> LoadSceneFile(const std::string& path) {
+doc::Document LoadSceneFile(const std::string& path, doc::DeviceObjects* objects) {
   const std::vector<uint8_t> bytes = doc::ReadFileBytes(path);
-  return LoadScene(bytes.data(), bytes.size());
+  return LoadScene(bytes.data(), bytes.size(), objects);
 }

@@ -3,15 +3,12 @@
 // shows the background picture; the derived lights replace it with an animated effect. Every
 // light's data is its own level followed by the DS_2D_Light level.
 #include <memory>
+#include <vector>
 
 #include "document/file_link.h"
 #include "document/item.h"
 #include "params/bindings.h"
 #include "params/param_io.h"
-
-#ifdef SCENEPORTER_GFX
-#include <vector>
-
 #include "platform/effect/effect.h"
 #include "player/render_utils.h"
 #include "player/resource_cache.h"
@@ -19,12 +16,12 @@
 
 class DS_ABObj;
 class DS_SpriteArrayObj;
+struct DS_RenderContext;
 
 // The background picture as a textured quad in picture pixels, with what the picture is.
 struct DS_PictureQuad : DS_SimpleMesh<DX_V::PT> {
   TextureInfo image;
 };
-#endif
 
 class DS_2D_Light : public DS_IOF_Item {
  public:
@@ -34,7 +31,6 @@ class DS_2D_Light : public DS_IOF_Item {
   DS_2D_Light(const DS_2D_Light&) = delete;
   DS_2D_Light& operator=(const DS_2D_Light&) = delete;
 
-#ifdef SCENEPORTER_GFX
   // ---- render services: every render object of the slide draws itself through these, so a
   // derived light can change how the whole slide is drawn ----
 
@@ -54,7 +50,8 @@ class DS_2D_Light : public DS_IOF_Item {
 
   // ---- the slide's frame protocol ----
 
-  virtual void OnCreateDevice();
+  // Keeps the context the slide hands down for everything the light draws and fetches.
+  virtual void OnCreateDevice(const DS_RenderContext& context);
   // Device states of 2D drawing, then the capture targets at the back buffer's size.
   virtual void OnResetDevice();
   virtual void OnLostDevice();
@@ -83,10 +80,6 @@ class DS_2D_Light : public DS_IOF_Item {
   // scene drawn so far: through a flip to the other capture target while captures remain, the
   // last one through the end of the capture, so it draws into the back buffer.
   void DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects, int captureCount);
-#else
-  // Without the graphics layer there is no picture to fetch.
-  virtual void RebindPicture() {}
-#endif
 
   DS_ImageFileLink picture{5, u"common_res.dll"};
 
@@ -97,7 +90,6 @@ class DS_2D_Light : public DS_IOF_Item {
  private:
   BindingSet pictureBindings;  // after `picture`: the binding leaves the link's list first
 
-#ifdef SCENEPORTER_GFX
  public:
   DS_PictureQuad pictureQuad;
   DS_SimpleMesh<DX_V::TPC> marginBars[4];  // left, right, top, bottom
@@ -109,6 +101,8 @@ class DS_2D_Light : public DS_IOF_Item {
   int screenHeight = 0;
 
  protected:
+  // The context's device; null before OnCreateDevice.
+  gfx::Device* Device() const;
   // The picture's rectangle on a screenWidth x screenHeight screen in back-buffer pixels: the
   // whole screen when stretched, else the largest centred rectangle of the picture's aspect.
   void LayoutQuad(PlacementQuad quad, bool stretched) const;
@@ -117,13 +111,14 @@ class DS_2D_Light : public DS_IOF_Item {
   // View and projection of the placement camera; world = objectWorld x placement.
   void UsePlacementCamera(gfx::Device& d, const math::Matrix& objectWorld) const;
 
+  const DS_RenderContext* context_ = nullptr;
+
  private:
   void BindPicture();
   void PlaceMarginBars(const PlacementQuad quad);
 
   math::Matrix placement_, view_, projection_;
   bool capturing_ = false;
-#endif
 };
 
 doc::Registry<DS_2D_Light>& LightRegistry();

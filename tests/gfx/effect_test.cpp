@@ -1,10 +1,11 @@
+#include "platform/effect/effect.h"
+
 #include <string>
 
 #include "gfx_test_util.h"
-#include "platform/effect/effect.h"
 
 using namespace gfx;
-using test::DeviceTest;
+using DeviceTest = test::Device2DTest;
 using test::Near;
 using test::PixelAt;
 
@@ -55,7 +56,8 @@ TEST_F(DeviceTest, EffectPassesSetStatesParametersAndSamplers) {
   EffectPtr fx = Load(d(), kEffect);
   ASSERT_NE(fx, nullptr);
   const int n = 8;
-  TexturePtr bg = test::MakeTexture(d(), n, n, [](int x, int y) { return test::Pack(x * 30, y * 30, 100, 255); });
+  TexturePtr bg = test::MakeTexture(
+      d(), n, n, [](int x, int y) { return test::Pack(x * 30, y * 30, 100, 255); });
   TexturePtr mask = test::MakeTexture(d(), n, n, [](int, int) { return 0x40000000; });
   TexturePtr stage0 = test::MakeTexture(d(), 1, 1, [](int, int) { return 0xFFFFFFFF; });
   d().SetTexture(0, stage0);
@@ -71,10 +73,15 @@ TEST_F(DeviceTest, EffectPassesSetStatesParametersAndSamplers) {
   const float a = 0x40 / 255.0f;
   for (int x : {0, 3, 6}) {
     int r = int(std::lround((x + 1) * 30 * 0.5f * a)), g = int(std::lround(2 * 30 * 0.5f * a));
-    EXPECT_TRUE(Near(PixelAt(img, uint32_t(x), 2), {r, g, int(std::lround(100 * 0.5f * a)), 255}, 1, false)) << x;
+    EXPECT_TRUE(
+        Near(PixelAt(img, uint32_t(x), 2), {r, g, int(std::lround(100 * 0.5f * a)), 255}, 1, false))
+        << x;
   }
   // Clamped addressing: the last column reads its own texel.
-  EXPECT_TRUE(Near(PixelAt(img, n - 1, 2), {int(std::lround(7 * 30 * 0.5f * a)), int(std::lround(60 * 0.5f * a)), int(std::lround(50 * a)), 255}, 1, false));
+  EXPECT_TRUE(Near(PixelAt(img, n - 1, 2),
+                   {int(std::lround(7 * 30 * 0.5f * a)), int(std::lround(60 * 0.5f * a)),
+                    int(std::lround(50 * a)), 255},
+                   1, false));
   // End puts back what the technique changed.
   EXPECT_EQ(d().GetRenderState(RenderState::AlphaBlendEnable), 0u);
   EXPECT_EQ(d().GetTexture(0), stage0);
@@ -84,7 +91,7 @@ TEST_F(DeviceTest, EffectPassesSetStatesParametersAndSamplers) {
   EXPECT_TRUE(fx->SetTechnique("MainFX"));
   EXPECT_EQ(fx->CurrentTechnique(), "MainFX");
   DrawWith(d(), *fx, n, n);
-  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 0, 0), {15, 0, 50, 128}, 1));
+  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 0, 0), {15, 0, 50, 128}, 1, true));
 }
 
 TEST_F(DeviceTest, EffectSettersRejectUnknownNamesAndKinds) {

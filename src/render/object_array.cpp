@@ -1,8 +1,10 @@
+#include "render/object_array.h"
+
 #include <algorithm>
 
 #include "animation/object_3d_ctrl.h"
 #include "lights/light_2d.h"
-#include "render/object_array.h"
+#include "render/render_context.h"
 
 void FrameTreeDelete::operator()(DS_Frame* root) const {
   if (!root) return;
@@ -10,10 +12,11 @@ void FrameTreeDelete::operator()(DS_Frame* root) const {
   delete root;
 }
 
-DS_3DObjArray::DS_3DObjArray(std::unique_ptr<DS_3D_Obj_Ctrl> control)
-    : objectCtrl(std::move(control)) {
+DS_3DObjArray::DS_3DObjArray(const DS_RenderContext& context,
+                             std::unique_ptr<DS_3D_Obj_Ctrl> control)
+    : objectCtrl(std::move(control)), device_(context.device) {
   owner = objectCtrl.get();
-  objectCtrl->BuildParts(parts);
+  objectCtrl->BuildParts(context.resources, parts);
   // Runs the handler at once with the current count: the first instances are made here.
   bindings.Bind(objectCtrl->count, this, &DS_3DObjArray::OnCount);
 }
@@ -36,7 +39,7 @@ void DS_3DObjArray::DrawPlacement(DS_2D_Light& target, int arg) {
   PlacementQuad quad;
   objectCtrl->GetPlacementQuad(quad);
   DS_SimpleMesh<DX_V::PC> mesh;
-  SetQuadPC(mesh, 0x88000000u, quad);
+  SetQuadPC(device_, mesh, 0x88000000u, quad);
   target.DrawPointSprites(mesh, objectCtrl->PlacementDrawFlag(), arg != 0);
 }
 

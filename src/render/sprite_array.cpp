@@ -1,10 +1,12 @@
+#include "render/sprite_array.h"
+
 #include <algorithm>
 
 #include "constructors/base_sprite_prop.h"
 #include "document/doc_res_manager.h"
 #include "lights/light_2d.h"
 #include "render/random.h"
-#include "render/sprite_array.h"
+#include "render/render_context.h"
 
 namespace {
 gfx::TexturePtr TextureOf(const doc::TextureHandle& handle) {
@@ -12,20 +14,20 @@ gfx::TexturePtr TextureOf(const doc::TextureHandle& handle) {
 }
 }  // namespace
 
-DS_SpriteArrayObj::DS_SpriteArrayObj(DS_BaseSpriteProp* props) : properties(props) {
+DS_SpriteArrayObj::DS_SpriteArrayObj(const DS_RenderContext& context, DS_BaseSpriteProp* props)
+    : properties(props), device_(context.device) {
   owner = props;
-  if (DS_DocResManager* manager = DS_DocResManager::Current()) {
-    const ImageFrames& set = props->textureSource == 1 ? manager->GetSpriteFrames(props->image)
-                                                       : manager->GetImageFrames(props->image);
-    for (const doc::TextureHandle& frame : set.frames) frames.push_back(TextureOf(frame));
-    frameDurations = set.frameDurations;
-    imageWidth = static_cast<int>(set.imageWidth);
-    imageHeight = static_cast<int>(set.imageHeight);
-    aspect = set.aspect;
-    if (!props->overlayImage.name.empty()) {
-      const ImageFrames& second = manager->GetImageFrames(props->overlayImage);
-      if (!second.frames.empty()) overlay = TextureOf(second.frames.front());
-    }
+  DS_DocResManager& manager = context.resources;
+  const ImageFrames& set = props->textureSource == 1 ? manager.GetSpriteFrames(props->image)
+                                                     : manager.GetImageFrames(props->image);
+  for (const doc::TextureHandle& frame : set.frames) frames.push_back(TextureOf(frame));
+  frameDurations = set.frameDurations;
+  imageWidth = static_cast<int>(set.imageWidth);
+  imageHeight = static_cast<int>(set.imageHeight);
+  aspect = set.aspect;
+  if (!props->overlayImage.name.empty()) {
+    const ImageFrames& second = manager.GetImageFrames(props->overlayImage);
+    if (!second.frames.empty()) overlay = TextureOf(second.frames.front());
   }
   // Runs the handler at once with the current count: buffers and sprites are made here.
   bindings.Bind(props->spriteCount, this, &DS_SpriteArrayObj::OnCount);
@@ -52,7 +54,7 @@ void DS_SpriteArrayObj::OnCount(uint32_t) {
     vertexCount = triangleCount = 0;
     return;
   }
-  BuildQuads(static_cast<int>(n));
+  BuildQuads(device_, static_cast<int>(n));
   while (sprites.size() < n) CreateSprite();
 }
 
@@ -121,7 +123,7 @@ void DS_SpriteArrayObj::DrawPlacement(DS_2D_Light& target, int arg) {
   PlacementQuad quad;
   properties->GetPlacementQuad(quad);
   DS_SimpleMesh<DX_V::PC> mesh;
-  SetQuadPC(mesh, 0x88000000u, quad);
+  SetQuadPC(device_, mesh, 0x88000000u, quad);
   target.DrawPointSprites(mesh, staticObject ? 1 : 0, arg != 0);
 }
 

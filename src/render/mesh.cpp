@@ -1,17 +1,19 @@
-#include "player/resource_cache.h"
-#include "render/colour.h"
 #include "render/mesh.h"
 
+#include "player/render_utils.h"
+#include "player/resource_cache.h"
+#include "render/colour.h"
+
 template <class V>
-void MakeQuad(DS_SimpleMesh<V>& mesh) {
-  mesh.CreateVertices(4);
+void MakeQuad(gfx::Device& device, DS_SimpleMesh<V>& mesh) {
+  mesh.CreateVertices(device, 4);
   mesh.primitiveType = gfx::PrimitiveType::TriangleStrip;
   mesh.primitiveCount = 2;
 }
-template void MakeQuad(DS_SimpleMesh<DX_V::TPCT>&);
-template void MakeQuad(DS_SimpleMesh<DX_V::TPC>&);
-template void MakeQuad(DS_SimpleMesh<DX_V::PC>&);
-template void MakeQuad(DS_SimpleMesh<DX_V::PT>&);
+template void MakeQuad(gfx::Device&, DS_SimpleMesh<DX_V::TPCT>&);
+template void MakeQuad(gfx::Device&, DS_SimpleMesh<DX_V::TPC>&);
+template void MakeQuad(gfx::Device&, DS_SimpleMesh<DX_V::PC>&);
+template void MakeQuad(gfx::Device&, DS_SimpleMesh<DX_V::PT>&);
 
 namespace {
 
@@ -34,30 +36,33 @@ void SetCornerAlphaOf(DS_SimpleMesh<V>& mesh, float a, float b, float c, float d
 
 }  // namespace
 
-void SetQuadPC(DS_SimpleMesh<DX_V::PC>& mesh, uint32_t colour, const PlacementQuad quad) {
-  MakeQuad(mesh);
+void SetQuadPC(gfx::Device& device, DS_SimpleMesh<DX_V::PC>& mesh, uint32_t colour,
+               const PlacementQuad quad) {
+  MakeQuad(device, mesh);
   WriteCorners(mesh, [&](DX_V::PC& v, int k) { v = {quad[5 * k], quad[5 * k + 1], 0, colour}; });
 }
 
-void SetQuadTPC(DS_SimpleMesh<DX_V::TPC>& mesh, uint32_t colour, const PlacementQuad quad) {
-  MakeQuad(mesh);
+void SetQuadTPC(gfx::Device& device, DS_SimpleMesh<DX_V::TPC>& mesh, uint32_t colour,
+                const PlacementQuad quad) {
+  MakeQuad(device, mesh);
   WriteCorners(mesh, [&](DX_V::TPC& v, int k) {
     v = {quad[5 * k], quad[5 * k + 1], 0, quad[5 * k + 2], colour};
   });
 }
 
-void SetQuadTPCT(DS_TexturedQuad& mesh, gfx::TexturePtr texture, const PlacementQuad quad) {
+void SetQuadTPCT(gfx::Device& device, DS_TexturedQuad& mesh, gfx::TexturePtr texture,
+                 const PlacementQuad quad) {
   mesh.texture = std::move(texture);
-  MakeQuad(mesh);
+  MakeQuad(device, mesh);
   WriteCorners(mesh, [&](DX_V::TPCT& v, int k) {
     const float* c = &quad[5 * k];
     v = {c[0], c[1], 0, c[2], 0xFFFFFFFFu, c[3], c[4]};
   });
 }
 
-void SetQuadTPCTDefault(DS_TexturedQuad& mesh, const PlacementQuad quad) {
-  DS_ResourceCache* cache = DS_ResourceCache::Current();
-  SetQuadTPCT(mesh, cache ? cache->GetSharedTexture(0) : nullptr, quad);
+void SetQuadTPCTDefault(gfx::Device& device, DS_ResourceCache& cache, DS_TexturedQuad& mesh,
+                        const PlacementQuad quad) {
+  SetQuadTPCT(device, mesh, cache.GetSharedTexture(0), quad);
 }
 
 void MoveQuadTPCT(DS_SimpleMesh<DX_V::TPCT>& mesh, const PlacementQuad quad) {
@@ -85,7 +90,8 @@ void SetQuadAlpha(DS_SimpleMesh<DX_V::TPCT>& mesh, float x) {
       mesh, [&](DX_V::TPCT& v, int) { v.colour = WithAlpha(v.colour, TruncatedByte(x * 128.0f)); });
 }
 
-void MakeScaledTexture(gfx::TexturePtr& holder, const gfx::TexturePtr& source, int shift) {
+void MakeScaledTexture(gfx::Device& device, gfx::TexturePtr& holder, const gfx::TexturePtr& source,
+                       int shift) {
   const uint32_t side = 128u << shift;
-  holder = ResampleTexture(source, side, side, gfx::Format::Unknown);
+  holder = ResampleTexture(device, source, side, side, gfx::Format::Unknown);
 }

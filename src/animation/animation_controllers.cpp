@@ -1,6 +1,7 @@
+#include "animation/animation_controllers.h"
+
 #include <ctime>
 
-#include "animation/animation_controllers.h"
 #include "animation/butterfly.h"
 #include "animation/clock.h"
 #include "render/random.h"

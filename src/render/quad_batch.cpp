@@ -1,6 +1,6 @@
-#include <algorithm>
-
 #include "render/quad_batch.h"
+
+#include <algorithm>
 
 void DS_QuadBatch::Init() {
   chunks.clear();
@@ -8,13 +8,13 @@ void DS_QuadBatch::Init() {
   count = 0;
 }
 
-void DS_QuadBatch::Resize(int n) {
+void DS_QuadBatch::Resize(gfx::Device& device, int n) {
   n = std::max(n, 0);
   chunks.resize(size_t((n + kMaxQuadsPerMesh - 1) / kMaxQuadsPerMesh));
   for (size_t c = 0; c < chunks.size(); ++c) {
     Chunk& chunk = chunks[c];
     const int quads = std::min(kMaxQuadsPerMesh, n - kMaxQuadsPerMesh * int(c));
-    chunk.BuildQuads(quads);
+    chunk.BuildQuads(device, quads);
     DX_V::TPCT* v = chunk.Lock();
     if (!v) continue;
     const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};

@@ -1,14 +1,16 @@
-#include "document/doc_res_manager.h"
 #include "render/brush_obj.h"
 
-DS_BrushObj::DS_BrushObj(std::unique_ptr<DS_FX_Constructor> copy) : effect(std::move(copy)) {
+#include "document/doc_res_manager.h"
+#include "render/render_context.h"
+
+DS_BrushObj::DS_BrushObj(const DS_RenderContext& context, std::unique_ptr<DS_FX_Constructor> copy)
+    : effect(std::move(copy)) {
   owner = effect.get();
-  DS_DocResManager* manager = DS_DocResManager::Current();
-  if (!manager) return;
-  effect->effect = std::static_pointer_cast<gfx::Effect>(manager->GetEffect(effect->effectLink));
+  DS_DocResManager& manager = context.resources;
+  effect->effect = std::static_pointer_cast<gfx::Effect>(manager.GetEffect(effect->effectLink));
   // A brush the document does not carry leaves the mask empty.
   effect->SetMaskTexture(
-      std::static_pointer_cast<gfx::Texture>(manager->GetBrushTexture(effect->brushGuid)));
+      std::static_pointer_cast<gfx::Texture>(manager.GetBrushTexture(effect->brushGuid)));
 }
 
 void DS_BrushObj::Render(DS_2D_Light& target) { effect->Apply(target); }

@@ -197,7 +197,7 @@ def glyph_strip():
     assert H // W + 2 == len(GLYPHS)
     ss = 8
     x0, sx = 6.5, 19.0 / 4      # design grid to pixels inside a slice
-    y0, sy = 3.2, 24.0 / 6
+    y0, sy = 3.5, 23.0 / 6
 
     def draw(d, s):
         for k, strokes in enumerate(GLYPHS):
@@ -216,6 +216,9 @@ def glyph_strip():
         rows = slice(k * SLICE, (k + 1) * SLICE)
         halo[rows] = blur(ink[rows], 1.6)
     alpha = np.clip(np.maximum(ink, halo * 0.55), 0, 1)
+    # Nothing may touch a slice's first or last row, where filtering mixes in the neighbour.
+    row = np.arange(H) % SLICE + 0.5
+    alpha *= smoothstep(0.5, 2.0, np.minimum(row, SLICE - row))[:, None]
     img = np.concatenate([np.ones((H, W, 3)), alpha[..., None]], -1)
     paint.save_png(img, out("40.png"))
 

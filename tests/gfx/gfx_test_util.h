@@ -1,17 +1,27 @@
 #pragma once
 // Shared helpers of the device image tests: one headless device per test program, textures made
-// from functions, pre-transformed quads and pixel read-back.
+// from functions, pre-transformed quads, pixel read-back and files of the source tree.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gfx/device.h"
 
 namespace test {
+
+// Bytes of a file of the source tree, for instance "assets/modules/..." (empty when unreadable).
+inline std::vector<uint8_t> ReadSourceFile(const std::string& path) {
+  std::ifstream in(std::string(SP_SOURCE_DIR) + "/" + path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 struct Rgba {
   int r = 0, g = 0, b = 0, a = 0;

@@ -22,6 +22,7 @@ import numpy as np
 
 import paint
 from paint import lerp, rgb, smoothstep
+from xmesh import x_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "modules", "common_res.dll", "DDS")
@@ -29,42 +30,10 @@ OUT = os.path.join(HERE, "..", "modules", "common_res.dll", "DDS")
 
 def x_mesh():
     corners = [(-50, 50), (50, 50), (50, -50), (-50, -50)]
-    vertices = ",\n".join(f"  {x:.1f};0.0;{z:.1f};" for x, z in corners) + ";"
-    normals = ",\n".join("  0.0;1.0;0.0;" for _ in corners) + ";"
-    uvs = ",\n".join(f"  {(x + 50) / 100:.2f};{(50 - z) / 100:.2f};" for x, z in corners) + ";"
-    faces = "  3;0,1,2;,\n  3;0,2,3;;"
-    text = f"""xof 0303txt 0032
-Mesh clock {{
- 4;
-{vertices}
- 2;
-{faces}
- MeshNormals {{
-  4;
-{normals}
-  2;
-{faces}
- }}
- MeshTextureCoords {{
-  4;
-{uvs}
- }}
- MeshMaterialList {{
-  1;
-  2;
-  0,
-  0;
-  Material {{
-   1.0;1.0;1.0;1.0;;
-   0.0;
-   0.0;0.0;0.0;;
-   0.0;0.0;0.0;;
-  }}
- }}
-}}
-"""
+    positions = [(x, 0, z) for x, z in corners]
+    uvs = [((x + 50) / 100, (50 - z) / 100) for x, z in corners]
     with open(os.path.join(OUT, "70.x"), "w") as f:
-        f.write(text)
+        f.write(x_file(positions, [(0, 1, 0)] * 4, uvs, [(0, 1, 2), (0, 2, 3)], material=True))
 
 
 def face():

@@ -171,3 +171,81 @@ def write_dds(path, width, height, pixel_format, payload):
 
 DDS_A8 = (0x2, b"\0\0\0\0", 8, 0, 0, 0, 0xFF)          # alpha only
 DDS_V8U8 = (0x80000, b"\0\0\0\0", 16, 0xFF, 0xFF00, 0, 0)  # signed du, dv
+
+
+# ---------------------------------------------------------------- landscape pieces
+def vertical_gradient(h, w, stops):
+    """Rows coloured by (fraction of height, colour) stops, smoothly blended."""
+    t = (np.arange(h) + 0.5) / h
+    fr = np.array([s[0] for s in stops])
+    cols = np.array([s[1] for s in stops])
+    k = smoothstep(0, 1, np.interp(t, fr, np.arange(len(fr))) % 1)
+    i = np.clip(np.floor(np.interp(t, fr, np.arange(len(fr)))).astype(int), 0, len(fr) - 1)
+    j = np.minimum(i + 1, len(fr) - 1)
+    rows = cols[i] * (1 - k[:, None]) + cols[j] * k[:, None]
+    return np.repeat(rows[:, None, :], w, axis=1)
+
+
+def ridge_line(rng, w, base, amp, cells, octaves=6, sharp=True):
+    """Row of a mountain or hill crest per column: base minus a noisy height of up to amp."""
+    n = noise1d(rng, w, cells, octaves)
+    if sharp:
+        n = 0.7 * (1 - np.abs(noise1d(rng, w, cells, octaves)) * 2) + 0.3 * n
+    return base - amp * (0.5 + 0.5 * n)
+
+
+def below(h, w, top, soft=0.8):
+    """Antialiased mask of everything under a per-column top row."""
+    yy = np.arange(h)[:, None] + 0.5
+    return smoothstep(-soft, soft, yy - top[None, :])
+
+
+def tree_line(rng, h, w, base, low, high, spacing=(0.5, 1.0), conifer_share=0.8, ss=3):
+    """Silhouette mask of a row of trees standing on row base (a number or per-column array)."""
+    base_at = (lambda x: float(base[int(min(w - 1, max(0, x)))])) if np.ndim(base) else (lambda x: float(base))
+
+    def draw(d, s):
+        x = -10.0
+        while x < w + 10:
+            by = base_at(x) + 2
+            th = rng.uniform(low, high)
+            if rng.random() < conifer_share:
+                half = th * rng.uniform(0.22, 0.32)
+                tiers = 5
+                for k in range(tiers):
+                    y0 = by - th * k / tiers * 0.92
+                    y1 = by - th * (k + 1.35) / tiers
+                    wk = half * (1 - k / (tiers + 0.6))
+                    d.polygon([((x - wk) * s, y0 * s), (x * s, y1 * s), ((x + wk) * s, y0 * s)], fill=255)
+                x += half * rng.uniform(*spacing) * 1.6
+            else:
+                r = th * rng.uniform(0.3, 0.42)
+                cy = by - th + r
+                for _ in range(4):
+                    ox, oy, rr = rng.uniform(-0.4, 0.4) * r, rng.uniform(-0.3, 0.3) * r, r * rng.uniform(0.6, 0.9)
+                    d.ellipse([(x + ox - rr) * s, (cy + oy - rr) * s, (x + ox + rr) * s, (cy + oy + rr) * s], fill=255)
+                d.rectangle([(x - r * 0.08) * s, cy * s, (x + r * 0.08) * s, by * s], fill=255)
+                x += r * rng.uniform(*spacing) * 2.2
+    return shape_mask(h, w, draw, ss)
+
+
+def clouds(rng, h, w, cells_y, cells_x, cover=0.5, softness=0.35, octaves=6):
+    """Cloud density 0..1: fractal noise cut at a coverage level."""
+    n = fbm(rng, h, w, cells_y, cells_x, octaves, 0.55)
+    n = n / (2.5 * n.std())
+    return smoothstep(0.5 - cover, 0.5 - cover + softness, n * 0.5 + 0.5)
+
+
+def water_reflection(rng, scene, horizon, ripple=1.0, blur_px=1.5):
+    """The rows above horizon mirrored below it, broken up by horizontal ripples that grow towards
+    the viewer; returns the rows from horizon down."""
+    h, w = scene.shape[:2]
+    rows = h - horizon
+    t = (np.arange(rows) + 0.5) / rows
+    wave = fbm(rng, rows, w, 40, 3, 4, 0.55) + 0.5 * fbm(rng, rows, w, 90, 8, 3, 0.5)
+    src_y = horizon - 1 - np.arange(rows)[:, None] + wave * (1.0 + 18.0 * t[:, None] ** 1.5) * ripple
+    src_x = np.arange(w)[None, :] + np.roll(wave, 11, axis=1) * (0.5 + 4.0 * t[:, None]) * ripple
+    src_y = np.clip(np.round(src_y), 0, horizon - 1).astype(int)
+    src_x = np.clip(np.round(src_x), 0, w - 1).astype(int)
+    out = scene[src_y, src_x]
+    return blur(out, blur_px)

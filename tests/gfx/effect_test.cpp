@@ -8,6 +8,7 @@ using namespace gfx;
 using DeviceTest = test::Device2DTest;
 using test::Near;
 using test::PixelAt;
+using test::Rgba;
 
 namespace {
 
@@ -147,4 +148,117 @@ TEST_F(DeviceTest, EffectVertexProgramsTakeMatrixParameters) {
   Image img = d().ReadBackBuffer();
   EXPECT_TRUE(Near(PixelAt(img, 5, 5), {0, 255, 0, 255}, 0, false));
   EXPECT_TRUE(Near(PixelAt(img, kW - 5, 5), {0, 0, 0, 255}, 0, false));
+}
+
+// ---- the resource module's effects, driven the way the flame light and the screen effects
+// drive them ----
+
+namespace {
+
+EffectPtr ModuleEffect(Device& d, int number) {
+  const std::vector<uint8_t> bytes = test::ReadSourceFile("assets/modules/common_res.dll/RCDATA/" +
+                                                          std::to_string(number) + ".fx");
+  return Effect::Create(d, bytes.data(), bytes.size());
+}
+
+// A red ramp along x (4 per pixel), so a shifted read shows as a different red.
+TexturePtr RampPicture(Device& d, uint32_t w, uint32_t h) {
+  return test::MakeTexture(d, w, h, [](int x, int) { return test::Pack(x * 4, 60, 0, 255); });
+}
+
+TexturePtr LeftHalfBrush(Device& d, uint32_t w, uint32_t h) {
+  return test::MakeTexture(d, w, h, [w](int x, int) { return x < int(w) / 2 ? 0xFF000000u : 0u; });
+}
+
+}  // namespace
+
+TEST_F(DeviceTest, ModuleEffectsTakeTheParametersAndTechniquesTheirUsersSet) {
+  struct Case {
+    int number;
+    std::vector<const char*> techniques, textures, floats, pairs;
+  };
+  const Case cases[] = {
+      {63, {"BumpmapDistortLow2"}, {"SceneTex", "Bumpmap"}, {"stenght"}, {"Offset", "bump_scale"}},
+      {75, {"Main", "MainFX"}, {"Mask", "Background"}, {}, {"offset"}},
+      {76, {"Main", "MainFX"}, {"Mask", "Background"}, {"multiplier"}, {}},
+  };
+  const float pair[2] = {0.5f, 0.25f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EffectPtr fx = ModuleEffect(d(), c.number);
+    ASSERT_NE(fx, nullptr);
+    for (const char* name : c.techniques) EXPECT_TRUE(fx->SetTechnique(name)) << name;
+    for (const char* name : c.textures) EXPECT_TRUE(fx->SetTexture(name, nullptr)) << name;
+    for (const char* name : c.floats) EXPECT_TRUE(fx->SetFloat(name, 0.5f)) << name;
+    for (const char* name : c.pairs) EXPECT_TRUE(fx->SetFloatArray(name, pair, 2)) << name;
+  }
+}
+
+TEST_F(DeviceTest, ModuleLightEffectBrightensInsideItsBrushOnly) {
+  EffectPtr fx = ModuleEffect(d(), 76);
+  ASSERT_NE(fx, nullptr);
+  fx->SetTexture("Background", test::MakeTexture(d(), 4, 4, [](int, int) { return 0xFF505050; }));
+  fx->SetTexture("Mask", LeftHalfBrush(d(), kW, kH));
+  for (const char* technique : {"Main", "MainFX"}) {
+    for (float multiplier : {0.0f, 0.5f}) {
+      SCOPED_TRACE(testing::Message() << technique << " multiplier " << multiplier);
+      d().Clear(clear::kTarget, 0xFF505050, 1, 0);  // the picture, already on screen
+      fx->SetTechnique(technique);
+      fx->SetFloat("multiplier", multiplier);
+      DrawWith(d(), *fx, kW, kH);
+      Image img = d().ReadBackBuffer();
+      const int lit = int(std::lround(80 * (1 + multiplier) + multiplier * 0.12 * 255));
+      EXPECT_TRUE(Near(PixelAt(img, 5, 20), {lit, lit, lit, 255}, 2, false));
+      EXPECT_TRUE(Near(PixelAt(img, kW - 5, 20), {80, 80, 80, 255}, 1, false));
+    }
+  }
+}
+
+TEST_F(DeviceTest, ModuleCopyEffectShiftsThePictureInsideItsBrushAndTurnsItOverOnWholeShifts) {
+  EffectPtr fx = ModuleEffect(d(), 75);
+  ASSERT_NE(fx, nullptr);
+  fx->SetTexture("Background", RampPicture(d(), kW, kH));
+  fx->SetTexture("Mask", LeftHalfBrush(d(), kW, kH));
+  struct Case {
+    float offsetX;
+    int sourceOfPixel5;
+  };
+  // Eight pixels to the right; a whole picture width more reads the picture mirrored.
+  for (Case c : {Case{8.0f / kW, 13}, Case{1.0f, int(kW) - 1 - 5}}) {
+    for (const char* technique : {"Main", "MainFX"}) {
+      SCOPED_TRACE(testing::Message() << technique << " offset " << c.offsetX);
+      d().Clear(clear::kTarget, 0xFF000000, 1, 0);
+      const float offset[2] = {c.offsetX, 0};
+      fx->SetFloatArray("offset", offset, 2);
+      fx->SetTechnique(technique);
+      DrawWith(d(), *fx, kW, kH);
+      Image img = d().ReadBackBuffer();
+      EXPECT_TRUE(Near(PixelAt(img, 5, 20), {c.sourceOfPixel5 * 4, 60, 0, 255}, 1, false));
+      // Outside the brush: untouched over the picture, the unshifted picture when rewriting.
+      const Rgba outside =
+          std::string(technique) == "Main" ? Rgba{0, 0, 0, 255} : Rgba{int(kW - 5) * 4, 60, 0, 255};
+      EXPECT_TRUE(Near(PixelAt(img, kW - 5, 20), outside, 1, false));
+    }
+  }
+}
+
+TEST_F(DeviceTest, ModuleHeatHazeShiftsTheSceneByTheMapMostNearTheBottom) {
+  EffectPtr fx = ModuleEffect(d(), 63);
+  ASSERT_NE(fx, nullptr);
+  // A map that says "one unit to the right" everywhere.
+  Image map{Format::V8U8, 4, 4, {std::vector<uint8_t>(32)}};
+  for (size_t i = 0; i < 16; ++i) map.levels[0][i * 2] = 127;
+  fx->SetTexture("SceneTex", RampPicture(d(), kW, kH));
+  fx->SetTexture("Bumpmap", d().CreateTextureFromImage(map));
+  const float strength = 8.0f / kW, scale[2] = {1, 1}, offset[2] = {0.3f, -0.3f};
+  fx->SetFloat("stenght", strength);
+  fx->SetFloatArray("bump_scale", scale, 2);
+  fx->SetFloatArray("Offset", offset, 2);
+  ASSERT_TRUE(fx->SetTechnique("BumpmapDistortLow2"));
+  DrawWith(d(), *fx, kW, kH);
+  Image img = d().ReadBackBuffer();
+  // Bottom row: the full shift of eight pixels; top row: about a third of it.
+  EXPECT_TRUE(Near(PixelAt(img, 5, kH - 1), {13 * 4, 60, 0, 255}, 2, false));
+  EXPECT_TRUE(
+      Near(PixelAt(img, 5, 0), {int(std::lround((5 + 8 * 0.35) * 4)), 60, 0, 255}, 2, false));
 }

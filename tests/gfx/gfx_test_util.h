@@ -1,12 +1,22 @@
 #pragma once
 // Helpers of the device image tests: pre-transformed quads over the shared headless device, set
-// to the scene's 2D drawing defaults.
+// to the scene's 2D drawing defaults, and files of the source tree.
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "../common/device_test.h"
 
 namespace test {
+
+// Bytes of a file of the source tree, for instance "assets/modules/..." (empty when unreadable).
+inline std::vector<uint8_t> ReadSourceFile(const std::string& path) {
+  std::ifstream in(std::string(SP_SOURCE_DIR) + "/" + path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 struct TPCT {
   float x, y, z, rhw;

@@ -23,9 +23,12 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   virtual gfx::TexturePtr* MaskTexture() { return &mask; }
   // Sets this effect's parameters for the frame and draws the picture through it.
   virtual void Apply(DS_2D_Light& light) = 0;
-  virtual void SetMaskTexture(gfx::TexturePtr texture) { mask = std::move(texture); }
+  // Also finds where the brush is painted.
+  virtual void SetMaskTexture(gfx::TexturePtr texture);
   // The render object owns a private copy of its constructor.
   virtual std::unique_ptr<DS_FX_Constructor> Clone() const = 0;
+  // Where the effect reads the scene copy: anywhere in the picture unless the effect knows better.
+  virtual UvRect SceneReadRect() const { return {}; }
 
   MediaSpeedParam speed{0};          // its elapsed value is the effect's clock
   MediaParamT<int32_t> useScene{0};  // non-zero: draw over a captured copy of the scene
@@ -37,9 +40,12 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   // Set on the render object's copy when it is made; shared with the document resources.
   gfx::TexturePtr mask;
   gfx::EffectPtr effect;
+  // The only pixels the effect changes: the brush's painted texels and the reach of its
+  // filtering; the whole picture without a brush (the effect then reads no mask).
+  UvRect painted;
 
  protected:
   // The step every effect ends its Apply with: brush and scene bound, the technique chosen by
-  // useScene, the picture quad drawn with every pass.
+  // useScene, the picture quad drawn with every pass inside the painted rectangle.
   void DrawThroughEffect(DS_2D_Light& light);
 };

@@ -12,6 +12,8 @@ class DS_LightFX : public DS_FX_Constructor {
   std::unique_ptr<DS_FX_Constructor> Clone() const override;
   // "multiplier" = amount x a factor that pulses, blinks or flickers with the clock.
   void Apply(DS_2D_Light& light) override;
+  // The brightened pixels are read where they are.
+  UvRect SceneReadRect() const override { return painted; }
 
   UINTSclaleTo<float> amount{40};  // strength; scaled = value / 100
   MediaParamT<int32_t> mode{0};    // 1: blink; 2 and above: flicker; otherwise: pulse

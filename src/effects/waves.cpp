@@ -51,6 +51,11 @@ void DS_WavesFX::Serialize(doc::Archive& ar, uint32_t) {
   DS_FX_Constructor::Serialize(ar, base.version);
 }
 
+UvRect DS_WavesFX::SceneReadRect() const {
+  const float reach = std::fabs(amplitude.scaled);
+  return painted.Grown(reach * std::fabs(displacement.x), reach * std::fabs(displacement.y));
+}
+
 void DS_WavesFX::Apply(DS_2D_Light& light) {
   // A link neither the document nor the module resolves draws nothing.
   if (!effect) return;

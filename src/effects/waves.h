@@ -12,6 +12,8 @@ class DS_WavesFX : public DS_FX_Constructor {
 
   std::unique_ptr<DS_FX_Constructor> Clone() const override;
   void Apply(DS_2D_Light& light) override;
+  // The brush's area and as far as the wave moves the picture.
+  UvRect SceneReadRect() const override;
   // Recomputes direction and displacement from angle and flip.
   void UpdateDirection();
 

@@ -1,5 +1,6 @@
 #include "lights/light_2d.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -154,14 +155,12 @@ void DS_2D_Light::OnResetDevice() {
     d->SetRenderState(RenderState::SrcBlend, uint32_t(gfx::Blend::SrcAlpha));
     d->SetRenderState(RenderState::DestBlend, uint32_t(gfx::Blend::InvSrcAlpha));
   }
-  if (!context_) return;
-  context_->resources.OnResetDevice();
-  const gfx::SurfaceDesc bb = GetBackBufferDesc(context_->device);
-  capture.Create(context_->device, int32_t(bb.width), int32_t(bb.height));
+  if (context_) context_->resources.OnResetDevice();
 }
 
 void DS_2D_Light::OnLostDevice() {
   capture.Release();
+  sceneCopy_.reset();
   if (context_) context_->resources.OnLostDevice();
 }
 
@@ -187,6 +186,43 @@ void DS_2D_Light::UsePlacementCamera(gfx::Device& d, const math::Matrix& objectW
   d.SetTransform(gfx::TransformType::View, view_);
   d.SetTransform(gfx::TransformType::Projection, projection_);
   d.SetTransform(gfx::TransformType::World, objectWorld * placement_);
+}
+
+void DS_2D_Light::UsePlacementCameraAtTexelCentres(gfx::Device& d,
+                                                    const math::Matrix& objectWorld) const {
+  UsePlacementCamera(d, objectWorld);
+  // The camera spans the screen's size; a pixel of the target is this much of it.
+  const gfx::SurfacePtr target = d.GetRenderTarget(0);
+  if (!target || screenWidth <= 0 || screenHeight <= 0) return;
+  const float halfX = 0.5f * float(screenWidth) / float(target->Width());
+  const float halfY = 0.5f * float(screenHeight) / float(target->Height());
+  d.SetTransform(gfx::TransformType::World,
+                 objectWorld * placement_ * math::Translation(-halfX, -halfY, 0));
+}
+
+void DS_2D_Light::PictureOnTarget(float* x0, float* y0, float* x1, float* y1) const {
+  PlacementQuad quad;
+  LayoutQuad(quad, capturing_ || stretch);
+  *x0 = quad[0];
+  *y0 = quad[6];
+  *x1 = quad[15];
+  *y1 = quad[11];
+}
+
+gfx::Rect DS_2D_Light::TargetPixels(const UvRect& area) const {
+  gfx::Device* d = Device();
+  const gfx::SurfacePtr target = d ? d->GetRenderTarget(0) : nullptr;
+  if (!target || area.Empty()) return {};
+  float x0, y0, x1, y1;
+  PictureOnTarget(&x0, &y0, &x1, &y1);
+  const float w = x1 - x0, h = y1 - y0;
+  auto clamp = [](float v, uint32_t limit) {
+    return int32_t(std::clamp(v, 0.0f, float(limit)));
+  };
+  return {clamp(std::floor(x0 + area.u0 * w), target->Width()),
+          clamp(std::floor(y0 + area.v0 * h), target->Height()),
+          clamp(std::ceil(x0 + area.u1 * w), target->Width()),
+          clamp(std::ceil(y0 + area.v1 * h), target->Height())};
 }
 
 void DS_2D_Light::PlaceMarginBars(const PlacementQuad quad) {
@@ -236,7 +272,7 @@ void DS_2D_Light::DrawBackground() {
     d->Clear(gfx::clear::kTarget, 0xFF000000u, 1.0f, 0);
     return;
   }
-  UsePlacementCamera(*d, pictureQuad.world);
+  UsePlacementCameraAtTexelCentres(*d, pictureQuad.world);
   d->SetTexture(0, pictureQuad.image.texture);
   d->SetVertexShader(nullptr);
   pictureQuad.Draw(*d);
@@ -284,6 +320,10 @@ void DS_2D_Light::DrawTexturedQuad(const DS_TexturedQuad& mesh) {
 // ---- scene capture ----
 
 void DS_2D_Light::BeginSceneCapture() {
+  if (!capture.current && context_) {
+    const gfx::SurfaceDesc bb = GetBackBufferDesc(context_->device);
+    capture.Create(context_->device, int32_t(bb.width), int32_t(bb.height));
+  }
   // Without capture targets (none could be made) everything draws straight to the screen.
   if (!capture.current) return;
   capture.Begin(capture.current);
@@ -306,18 +346,40 @@ gfx::TexturePtr DS_2D_Light::EndSceneCapture(bool clear) {
   return capture.current;
 }
 
-void DS_2D_Light::DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects, int captureCount) {
+void DS_2D_Light::DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects) {
   sceneTexture = pictureQuad.image.texture;
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     DS_ABObj* object = it->get();
     if (!object) continue;
-    if (object->NeedsSceneCopy()) {
-      --captureCount;
-      sceneTexture = captureCount > 0 && capturing_ ? capture.Flip() : EndSceneCapture(false);
-    }
+    if (object->NeedsSceneCopy()) sceneTexture = CopyOfScene(object->SceneReadRect());
     object->Render(*this);
     sceneTexture = pictureQuad.image.texture;
   }
+}
+
+gfx::TexturePtr DS_2D_Light::CopyOfScene(const UvRect& read) {
+  gfx::Device* d = Device();
+  if (!d || read.Empty()) return pictureQuad.image.texture;
+  // The copy covers the picture's rectangle texel for pixel, so picture coordinates address it.
+  float x0, y0, x1, y1;
+  PictureOnTarget(&x0, &y0, &x1, &y1);
+  const auto width = uint32_t(std::max(1L, std::lround(x1 - x0)));
+  const auto height = uint32_t(std::max(1L, std::lround(y1 - y0)));
+  if (!sceneCopy_ || sceneCopy_->Width() != width || sceneCopy_->Height() != height)
+    sceneCopy_ = d->CreateTexture(width, height, 1, gfx::usage::kRenderTarget,
+                                  gfx::Format::A8R8G8B8, gfx::Pool::Default);
+  if (!sceneCopy_) return pictureQuad.image.texture;
+  // One pixel more on each side for the reader's linear filtering.
+  const gfx::SurfacePtr target = d->GetRenderTarget(0);
+  const gfx::Rect inner = TargetPixels(read);
+  const int32_t left = int32_t(std::lround(x0)), top = int32_t(std::lround(y0));
+  gfx::Rect from{std::max({inner.left - 1, 0, left}), std::max({inner.top - 1, 0, top}),
+                 std::min({inner.right + 1, int32_t(target->Width()), left + int32_t(width)}),
+                 std::min({inner.bottom + 1, int32_t(target->Height()), top + int32_t(height)})};
+  if (from.Empty()) return sceneCopy_;
+  const gfx::Rect to{from.left - left, from.top - top, from.right - left, from.bottom - top};
+  d->StretchRect(target, &from, sceneCopy_->GetSurfaceLevel(0), &to, gfx::TexFilter::Point);
+  return sceneCopy_;
 }
 
 // ---- render services ----
@@ -403,12 +465,18 @@ void DS_2D_Light::DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int text
   d->SetRenderState(RenderState::AlphaBlendEnable, 0);
 }
 
-void DS_2D_Light::DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect) {
+void DS_2D_Light::DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect,
+                                 const UvRect& area) {
   gfx::Device* d = Device();
   if (!d) return;
-  UsePlacementCamera(*d, mesh.world);
+  const gfx::Rect pixels = TargetPixels(area);
+  if (pixels.Empty()) return;
+  // Texel centres: where the effect leaves the picture in place it copies it exactly.
+  UsePlacementCameraAtTexelCentres(*d, mesh.world);
   // Fixed-function vertex processing unless a pass brings its own vertex program.
   d->SetVertexShader(nullptr);
+  d->SetScissorRect(pixels);
+  d->SetRenderState(RenderState::ScissorTestEnable, 1);
   const uint32_t passes = effect.Begin();
   for (uint32_t p = 0; p < passes; ++p) {
     if (!effect.BeginPass(p)) continue;
@@ -416,6 +484,7 @@ void DS_2D_Light::DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effec
     effect.EndPass();
   }
   effect.End();
+  d->SetRenderState(RenderState::ScissorTestEnable, 0);
 }
 
 void DS_2D_Light::DrawMeshList(const DS_MeshPart& part) {

@@ -37,7 +37,9 @@ class DS_2D_Light : public DS_IOF_Item {
   // Placement markers: the quad untextured (textureSet 0) or one marker texture per corner.
   virtual void DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int textureSet,
                                 bool fullAlpha);
-  virtual void DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect);
+  // The mesh drawn with every pass of the effect, changing pixels inside `area` only.
+  virtual void DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect,
+                              const UvRect& area);
   virtual void DrawMeshList(const DS_MeshPart& part);
   virtual void DrawSpriteArray(const DS_SpriteArrayObj& array);
   // The part's instances are its frame's children.
@@ -52,8 +54,9 @@ class DS_2D_Light : public DS_IOF_Item {
 
   // Keeps the context the slide hands down for everything the light draws and fetches.
   virtual void OnCreateDevice(const DS_RenderContext& context);
-  // Device states of 2D drawing, then the capture targets at the back buffer's size.
+  // Device states of 2D drawing.
   virtual void OnResetDevice();
+  // Releases the screen-sized targets; they are made again when next needed.
   virtual void OnLostDevice();
   // After every object: the margin bars (unless stretched).
   virtual void DrawFinal();
@@ -67,7 +70,8 @@ class DS_2D_Light : public DS_IOF_Item {
   virtual void DrawColourQuad(const DS_SimpleMesh<DX_V::TPC>& mesh);
   // The desktop icon overlay: its texture's alpha times the vertex alpha.
   virtual void DrawTexturedQuad(const DS_TexturedQuad& mesh);
-  // Redirects drawing into a capture target with the picture stretched over it.
+  // Redirects drawing into a capture target with the picture stretched over it (made at the
+  // back buffer's size when there is none).
   virtual void BeginSceneCapture();
   // Back to the screen and the real layout; answers the captured scene.
   virtual gfx::TexturePtr EndSceneCapture(bool clear);
@@ -75,11 +79,17 @@ class DS_2D_Light : public DS_IOF_Item {
   virtual bool NeedsSceneCapture() const { return false; }
   // Fetches the picture again and lays it out at the stored size.
   virtual void RebindPicture();
+  // True when the background and the final pass write every pixel of the screen, so the frame
+  // needs no clear first. A derived light whose background leaves pixels unwritten answers false.
+  virtual bool DrawsEveryPixel() const { return pictureQuad.image.texture != nullptr; }
 
-  // Draws the objects from the last to the first. Each one needing a copy of the scene gets the
-  // scene drawn so far: through a flip to the other capture target while captures remain, the
-  // last one through the end of the capture, so it draws into the back buffer.
-  void DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects, int captureCount);
+  // Draws the objects from the last to the first, all into the current target. Each one needing
+  // a copy of the scene gets the part it reads of the scene drawn so far (CopyOfScene).
+  void DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects);
+  // The rectangle `read` of the scene drawn so far into the current target, in a texture that
+  // the picture's texture coordinates address like the picture itself; the rest of that texture
+  // is undefined. Copied texel for texel: nothing is resampled.
+  gfx::TexturePtr CopyOfScene(const UvRect& read);
 
   DS_ImageFileLink picture{5, u"common_res.dll"};
 
@@ -110,6 +120,13 @@ class DS_2D_Light : public DS_IOF_Item {
   void ApplyPlacementCamera(const PlacementQuad quad, bool stretched);
   // View and projection of the placement camera; world = objectWorld x placement.
   void UsePlacementCamera(gfx::Device& d, const math::Matrix& objectWorld) const;
+  // The same, moved half a pixel up and left, so a quad over whole pixels samples its texture at
+  // texel centres: a picture the size of its rectangle lands texel for pixel.
+  void UsePlacementCameraAtTexelCentres(gfx::Device& d, const math::Matrix& objectWorld) const;
+  // The picture's rectangle on the current target (the capture holds it stretched), in pixels.
+  void PictureOnTarget(float* x0, float* y0, float* x1, float* y1) const;
+  // The whole pixels `area` of the picture covers on the current target.
+  gfx::Rect TargetPixels(const UvRect& area) const;
 
   const DS_RenderContext* context_ = nullptr;
 
@@ -119,6 +136,7 @@ class DS_2D_Light : public DS_IOF_Item {
 
   math::Matrix placement_, view_, projection_;
   bool capturing_ = false;
+  gfx::TexturePtr sceneCopy_;  // what CopyOfScene answers
 };
 
 doc::Registry<DS_2D_Light>& LightRegistry();

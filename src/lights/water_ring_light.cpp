@@ -33,7 +33,8 @@ void DS_WaterRingLight::Serialize(doc::Archive& ar, uint32_t version) {
 DS_REGISTER_LIGHT(DS_WaterRingLight)
 
 // The water ring light while playing: a height field simulated on the processor, drawn as one
-// lit, refracting triangle strip through an orthographic camera looking straight down.
+// lit, refracting triangle strip through an orthographic camera looking straight down. The
+// processor sends only the heights; the vertex program does the rest.
 namespace {
 
 using gfx::RenderState;
@@ -43,9 +44,6 @@ using gfx::StageState;
 constexpr float kEyeHeight = 120.0f;
 // Half the height of the surface in world units; its width follows the picture.
 constexpr float kHalfHeight = 15.0f;
-// Refracted rays end on this sphere around the origin (35 squared), from 20 units below.
-constexpr float kBedRadiusSquared = 1225.0f;
-constexpr float kBedDepth = 20.0f;
 // 16-bit indices address this many grid points.
 constexpr uint64_t kMaxCells = 65536;
 
@@ -63,21 +61,60 @@ void SetStage(gfx::Device& d, int stage, gfx::TextureOp colourOp, gfx::TextureOp
   d.SetTextureStageState(stage, StageState::AlphaArg1, gfx::ta::kTexture);
 }
 
-// Objects are drawn unlit over the lit water; lighting comes back for the water's next draw.
-class UnlitScope {
- public:
-  explicit UnlitScope(gfx::Device* d) : d_(d) {
-    if (d_) d_->SetRenderState(RenderState::Lighting, 0);
-  }
-  ~UnlitScope() {
-    if (d_) d_->SetRenderState(RenderState::Lighting, 1);
-  }
-  UnlitScope(const UnlitScope&) = delete;
-  UnlitScope& operator=(const UnlitScope&) = delete;
+// One grid point per vertex (its index is the grid point's, row-major). The normal comes from
+// the neighbours' heights (wrapping round the grid's edges); the eye's direction against it
+// picks the refraction entry; the refracted ray from 20 units below the point ends on the
+// radius-35 sphere round the origin, and the depth's share of the way there moves the picture's
+// look-up, zoomed in by 1 - 0.05 x depth. The glint is Blinn's specular term of one directional
+// light with a local viewer, as fixed-function lighting computes it per vertex; the camera is
+// rigid, so world space serves as well as view space.
+constexpr char kWaterVertexProgram[] = R"(
+float Height(int column, int row) { return texelFetch(u_heights, ivec2(column, row), 0).r; }
+void vs_main() {
+  int columns = int(u_grid.x), rows = int(u_grid.y);
+  int r = gl_VertexID / columns, c = gl_VertexID - r * columns;
+  int P = (r + rows - 1) % rows, N = (r + 1) % rows;
+  int a = (c + columns - 1) % columns, n = (c + 1) % columns;
+  vec3 pos = vec3(a_position.x, Height(c, r), a_position.z);
+  float E = Height(a, P) - Height(n, N);
+  float F = Height(c, P) - Height(c, N);
+  float D = Height(n, P) - Height(a, N);
+  float G = Height(a, r) - Height(n, r);
+  vec3 normal = normalize(vec3(G + E - D, 1.0, E + F + D));
+  vec3 toEye = normalize(u_eye - pos);
+  float facing = 255.0 * dot(toEye, normal);
+  int k = facing > 0.0 ? min(int(floor(facing + 0.5)), 255) : 0;
+  vec3 ray = (normal * u_refraction[k].x + toEye) * u_refraction[k].y;
+  vec3 o = vec3(pos.x, pos.y - 20.0, pos.z);
+  float b = 2.0 * dot(o, ray);
+  float disc = b * b - 4.0 * (dot(o, o) - 1225.0);
+  float t = disc >= 0.0 ? u_size.z * (sqrt(disc) - b) / 2.0 : 0.0;
+  float zoom = 1.0 - 0.05 * u_size.z;
+  oT0 = vec4(zoom * (pos.x + t * ray.x) / u_size.x + 0.5, zoom * (pos.z + t * ray.z) / u_size.y + 0.5,
+             1.0, 0.0);
+  vec3 L = u_toLight;
+  vec3 H = normalize(L + toEye);
+  float NdotL = dot(normal, L), NdotH = dot(normal, H);
+  oD1 = vec4(0.0);
+  if (NdotL > 0.0 && NdotH > 0.0)
+    oD1 = vec4(clamp(u_highlight.rgb * pow(NdotH, u_highlight.w), 0.0, 1.0), 0.0);
+  oD0 = vec4(0.0, 0.0, 0.0, 1.0);
+  oPos = u_worldViewProj * vec4(pos, 1.0);
+}
+)";
 
- private:
-  gfx::Device* d_;
-};
+gfx::ProgramInterface WaterProgramInterface() {
+  using T = gfx::ProgramUniform::Type;
+  return {{{"u_grid", T::Vec2},
+           {"u_size", T::Vec3},
+           {"u_eye", T::Vec3},
+           {"u_toLight", T::Vec3},
+           {"u_highlight", T::Vec4},  // material x light specular, power
+           {"u_worldViewProj", T::Mat4},
+           {"u_refraction", T::Vec2, 256}},
+          {"", "u_heights"},  // the pixel stage samples the picture on stage 0
+          0};
+}
 
 }  // namespace
 
@@ -126,16 +163,29 @@ void WaterSurface::Init(gfx::Device* d, float sx, float sy, float rowFactor, flo
   const std::vector<uint16_t> indices = SpiralIndices(columns, rows);
   indexBuffer = d->CreateIndexBuffer(uint32_t(indices.size() * sizeof(uint16_t)),
                                      gfx::usage::kWriteOnly, gfx::Pool::Default);
-  vertexBuffer = d->CreateVertexBuffer(VertexCount() * uint32_t(sizeof(WaterVertex)),
-                                       gfx::usage::kDynamic | gfx::usage::kWriteOnly,
-                                       WaterVertex::kFVF, gfx::Pool::Default);
+  gridBuffer = d->CreateVertexBuffer(VertexCount() * 3 * uint32_t(sizeof(float)),
+                                     gfx::usage::kWriteOnly, gfx::fvf::kXYZ, gfx::Pool::Default);
+  for (auto& heights : heightTextures)
+    heights = d->CreateTexture(columns, rows, 1, 0, gfx::Format::R32F, gfx::Pool::Default);
   void* p = nullptr;
-  if (!indexBuffer || !vertexBuffer || !indexBuffer->Lock(0, 0, &p) || !p) {
+  void* q = nullptr;
+  if (!indexBuffer || !gridBuffer || !heightTextures[0] || !heightTextures[1] ||
+      !indexBuffer->Lock(0, 0, &p) || !p || !gridBuffer->Lock(0, 0, &q) || !q) {
     ReleaseBuffers();
     return;
   }
   std::copy(indices.begin(), indices.end(), static_cast<uint16_t*>(p));
   indexBuffer->Unlock();
+  const float stepX = sizeX / float(columns - 1), stepZ = sizeY / float(rows - 1);
+  auto* grid = static_cast<float*>(q);
+  for (uint32_t row = 0; row < rows; ++row)
+    for (uint32_t column = 0; column < columns; ++column) {
+      *grid++ = -sizeX / 2 + float(column) * stepX;
+      *grid++ = 0;
+      *grid++ = -sizeY / 2 + float(row) * stepZ;
+    }
+  gridBuffer->Unlock();
+  UploadHeights();
 }
 
 std::vector<uint16_t> WaterSurface::SpiralIndices(uint32_t columns, uint32_t rows) {
@@ -197,77 +247,38 @@ void WaterSurface::SubStep() {
   for (Cell& cell : cells) cell.height = cell.velocity * timeStep - meanLevel + cell.height;
 }
 
-void WaterSurface::BuildVertices(WaterVertex* out, const math::Vec3& eye) const {
-  const RefractionTable& refraction = table ? *table : TheRefractionTable();
-  const float stepX = sizeX / float(columns - 1), stepZ = sizeY / float(rows - 1);
-  const float zoom = 1.0f - 0.05f * refractionDepth;
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint32_t P = (r + rows - 1) % rows, N = (r + 1) % rows;
-    for (uint32_t c = 0; c < columns; ++c) {
-      const uint32_t a = (c + columns - 1) % columns, n = (c + 1) % columns;
-      const math::Vec3 pos{-sizeX / 2 + float(c) * stepX, At(r, c).height,
-                           -sizeY / 2 + float(r) * stepZ};
-      const float E = At(P, a).height - At(N, n).height;
-      const float F = At(P, c).height - At(N, c).height;
-      const float D = At(P, n).height - At(N, a).height;
-      const float G = At(r, a).height - At(r, n).height;
-      const math::Vec3 normal = math::Normalize({G + E - D, 1.0f, E + F + D});
-      const math::Vec3 toEye = math::Normalize(eye - pos);
-      const float facing = 255.0f * math::Dot(toEye, normal);
-      const int k = facing > 0.0f ? std::min(int(std::lround(facing)), 255) : 0;
-      const RefractionEntry& entry = refraction[size_t(k)];
-      const math::Vec3 ray = (normal * entry.f0 + toEye) * entry.f1;
-      // Where the refracted ray meets the bed, scaled by the depth.
-      const math::Vec3 o{pos.x, pos.y - kBedDepth, pos.z};
-      const float b = 2.0f * math::Dot(o, ray);
-      const float disc = b * b - 4.0f * (math::Dot(o, o) - kBedRadiusSquared);
-      const float t = disc >= 0.0f ? refractionDepth * (std::sqrt(disc) - b) / 2.0f : 0.0f;
-      WaterVertex& v = out[size_t(r) * columns + c];
-      v = {pos.x,
-           pos.y,
-           pos.z,
-           normal.x,
-           normal.y,
-           normal.z,
-           entry.colour,
-           zoom * (pos.x + t * ray.x) * invSizeX + 0.5f,
-           zoom * (pos.z + t * ray.z) * invSizeY + 0.5f};
-    }
-  }
+void WaterSurface::Step() {
+  for (int i = 0; i < 4; ++i) SubStep();
+  UploadHeights();
 }
 
-void WaterSurface::Step(const math::Vec3& eye) {
-  for (int i = 0; i < 4; ++i) SubStep();
-  void* p = nullptr;
-  if (!vertexBuffer || !vertexBuffer->Lock(0, 0, &p) || !p) return;
-  BuildVertices(static_cast<WaterVertex*>(p), eye);
-  vertexBuffer->Unlock();
+void WaterSurface::UploadHeights() {
+  if (!heightTextures[0] || !heightTextures[1]) return;
+  currentHeights = 1 - currentHeights;
+  std::vector<float> heights(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) heights[i] = cells[i].height;
+  heightTextures[currentHeights]->WriteLevel(0, heights.data(), heights.size() * sizeof(float));
 }
 
 void WaterSurface::DrawSurface(gfx::Device& d) const {
-  if (!vertexBuffer || !indexBuffer) return;
-  d.SetFVF(WaterVertex::kFVF);
-  d.SetStreamSource(0, vertexBuffer, 0, sizeof(WaterVertex));
+  if (!gridBuffer || !indexBuffer) return;
+  d.SetFVF(gfx::fvf::kXYZ);
+  d.SetStreamSource(0, gridBuffer, 0, 3 * sizeof(float));
   d.SetIndices(indexBuffer);
+  d.SetTexture(1, heightTextures[currentHeights]);
   d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 0, VertexCount(), 0,
                          IndexCount() - 2);
+  d.SetTexture(1, nullptr);
 }
 
 void WaterSurface::ReleaseBuffers() {
   indexBuffer.reset();
-  vertexBuffer.reset();
+  gridBuffer.reset();
+  heightTextures[0].reset();
+  heightTextures[1].reset();
 }
 
 // ---- the light: device objects ----
-
-void DS_WaterRingLight::SetMaterial(gfx::Device& d) const {
-  const float h = highlight.scaled;
-  gfx::Material material;
-  material.diffuse = {0, 0, 0, 1};
-  material.specular = {h, h, h, 0};
-  material.power = highlightPower.scaled;
-  d.SetMaterial(material);
-}
 
 void DS_WaterRingLight::RebuildSurface() {
   const float aspect = pictureQuad.image.aspect > 0.0f ? pictureQuad.image.aspect : 1.0f;
@@ -290,26 +301,21 @@ void DS_WaterRingLight::OnCreateDevice(const DS_RenderContext& context) {
   surface.refractionDepth = float(refractionDepth.value) * 0.01f;
 
   RebuildSurface();
-  if (gfx::Device* d = Device()) SetMaterial(*d);
+  waterProgram_ = context.device.CreateVertexShader(kWaterVertexProgram, WaterProgramInterface());
+  if (waterProgram_) {
+    float table[2 * 256];
+    for (size_t i = 0; i < 256; ++i) {
+      table[2 * i] = (*surface.table)[i].f0;
+      table[2 * i + 1] = (*surface.table)[i].f1;
+    }
+    waterProgram_->SetUniform("u_refraction", table, 2 * 256);
+  }
 }
 
 void DS_WaterRingLight::OnResetDevice() {
   if (gfx::Device* d = Device()) {
     d->SetRenderState(RenderState::SrcBlend, uint32_t(gfx::Blend::SrcAlpha));
     d->SetRenderState(RenderState::DestBlend, uint32_t(gfx::Blend::InvSrcAlpha));
-    gfx::Light light;
-    light.type = gfx::LightType::Directional;
-    light.diffuse = lightColour;
-    light.specular = {1, 1, 1, 0};
-    light.direction[0] = lightDirection.x;
-    light.direction[1] = lightDirection.y;
-    light.direction[2] = lightDirection.z;
-    d->SetLight(0, light);
-    d->LightEnable(0, true);
-    SetMaterial(*d);
-    d->SetFVF(gfx::fvf::kXYZ);
-    d->SetTransform(gfx::TransformType::View, viewMatrix);
-    d->SetTransform(gfx::TransformType::World, surfaceWorld);
     d->SetRenderState(RenderState::SpecularEnable, 1);
     d->SetRenderState(RenderState::ZFunc, uint32_t(gfx::Cmp::LessEqual));
     d->SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::None));
@@ -321,7 +327,8 @@ void DS_WaterRingLight::OnResetDevice() {
       d->SetTextureStageState(stage, StageState::TexCoordIndex, 0);
     }
     d->SetRenderState(RenderState::ZEnable, 0);
-    d->SetRenderState(RenderState::Lighting, 1);
+    // The glint is the water's vertex program's own; everything else is drawn unlit.
+    d->SetRenderState(RenderState::Lighting, 0);
     d->SetSamplerState(0, gfx::SamplerState::MinFilter, uint32_t(gfx::TexFilter::Linear));
     d->SetSamplerState(0, gfx::SamplerState::MagFilter, uint32_t(gfx::TexFilter::Linear));
     d->SetSamplerState(0, gfx::SamplerState::AddressU, uint32_t(gfx::TexAddress::Mirror));
@@ -331,11 +338,7 @@ void DS_WaterRingLight::OnResetDevice() {
   RebuildSurface();
   Resize(waterWidth, waterHeight);
   // The loss went to the document's effects through the base; they get their reset too.
-  gfx::Device* d = Device();
-  if (!d) return;
-  context_->resources.OnResetDevice();
-  const gfx::SurfaceDesc bb = GetBackBufferDesc(*d);
-  capture.Create(*d, int32_t(bb.width), int32_t(bb.height));
+  if (context_) context_->resources.OnResetDevice();
 }
 
 void DS_WaterRingLight::OnLostDevice() {
@@ -364,17 +367,14 @@ void DS_WaterRingLight::Resize(int width, int height) {
     dy = kHalfHeight / (aspect * r);
   }
   projectionMatrix = math::OrthoOffCenterRH(-dx, dx, -dy, dy, -1.0f, 2000.0f);
-  if (gfx::Device* d = Device()) d->SetTransform(gfx::TransformType::Projection, projectionMatrix);
 }
 
-void DS_WaterRingLight::LayOutStretched(bool flag) {
+void DS_WaterRingLight::SetStretch(bool flag) {
   waterStretch = flag;
   stretch = flag;
   DS_2D_Light::Resize(screenWidth, screenHeight);
   Resize(waterWidth, waterHeight);
 }
-
-void DS_WaterRingLight::SetStretch(bool flag) { LayOutStretched(flag); }
 
 // ---- the frame ----
 
@@ -385,27 +385,43 @@ void DS_WaterRingLight::Update(float time) {
     surface.Drop();
     lastDropTime = time;
   }
-  surface.Step({cameraMatrix[3][0], cameraMatrix[3][1], cameraMatrix[3][2]});
+  surface.Step();
+}
+
+void DS_WaterRingLight::SetWaterUniforms(gfx::Program& program) const {
+  const float grid[2] = {float(surface.columns), float(surface.rows)};
+  const float size[3] = {surface.sizeX, surface.sizeY, surface.refractionDepth};
+  const float eye[3] = {cameraMatrix[3][0], cameraMatrix[3][1], cameraMatrix[3][2]};
+  const math::Vec3 toLight = math::Normalize(lightDirection) * -1.0f;
+  const float light[3] = {toLight.x, toLight.y, toLight.z};
+  // The light's specular colour is white.
+  const float h = highlight.scaled;
+  const float glint[4] = {h, h, h, highlightPower.scaled};
+  const math::Matrix wvp = surfaceWorld * viewMatrix * projectionMatrix;
+  program.SetUniform("u_grid", grid, 2);
+  program.SetUniform("u_size", size, 3);
+  program.SetUniform("u_eye", eye, 3);
+  program.SetUniform("u_toLight", light, 3);
+  program.SetUniform("u_highlight", glint, 4);
+  program.SetUniform("u_worldViewProj", wvp.data(), 16);
 }
 
 void DS_WaterRingLight::DrawWater(const gfx::TexturePtr& texture) {
   gfx::Device* d = Device();
-  if (!d) return;
-  d->SetVertexShader(nullptr);
+  if (!d || !waterProgram_) return;
+  SetWaterUniforms(*waterProgram_);
+  d->SetVertexShader(waterProgram_);
   d->SetPixelShader(nullptr);
   SetStage(*d, 0, gfx::TextureOp::SelectArg1, gfx::TextureOp::SelectArg1);
   d->SetTextureStageState(0, StageState::TexCoordIndex, 0);
   d->SetTextureStageState(1, StageState::ColorOp, uint32_t(gfx::TextureOp::Disable));
   // Objects and effects drawn since the last frame may have left these otherwise; the glints
-  // need lighting and both faces of the strip must show.
-  d->SetRenderState(RenderState::Lighting, 1);
+  // are added by specular and both faces of the strip must show.
   d->SetRenderState(RenderState::SpecularEnable, 1);
   d->SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::None));
-  d->SetTransform(gfx::TransformType::World, surfaceWorld);
-  d->SetTransform(gfx::TransformType::View, viewMatrix);
-  d->SetTransform(gfx::TransformType::Projection, projectionMatrix);
   d->SetTexture(0, texture);
   surface.DrawSurface(*d);
+  d->SetVertexShader(nullptr);
   UsePlacementCamera(*d, math::Identity());
 }
 
@@ -433,48 +449,7 @@ void DS_WaterRingLight::DrawFinal() {
   d->SetTextureStageState(0, StageState::ColorOp, uint32_t(gfx::TextureOp::Disable));
 }
 
-// ---- scene capture ----
-
-void DS_WaterRingLight::BeginSceneCapture() {
-  const bool willCapture = capture.current != nullptr;
-  DS_2D_Light::BeginSceneCapture();
-  if (NeedsSceneCapture() || !willCapture) return;
-  // The capture holds the picture stretched over the whole target; the water must fill it too.
-  stretchBeforeCapture_ = stretch;
-  stretchedForCapture_ = true;
-  LayOutStretched(true);
-}
-
-gfx::TexturePtr DS_WaterRingLight::EndSceneCapture(bool clear) {
-  if (stretchedForCapture_) {
-    stretchedForCapture_ = false;
-    LayOutStretched(stretchBeforeCapture_);
-  }
-  return DS_2D_Light::EndSceneCapture(clear);
-}
-
-// ---- render services ----
-
-void DS_WaterRingLight::DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int textureSet,
-                                         bool fullAlpha) {
-  UnlitScope unlit(Device());
-  DS_2D_Light::DrawPointSprites(mesh, textureSet, fullAlpha);
-}
-
-void DS_WaterRingLight::DrawMeshList(const DS_MeshPart& part) {
-  UnlitScope unlit(Device());
-  DS_2D_Light::DrawMeshList(part);
-}
-
-void DS_WaterRingLight::DrawSpriteArray(const DS_SpriteArrayObj& array) {
-  UnlitScope unlit(Device());
-  DS_2D_Light::DrawSpriteArray(array);
-}
-
-void DS_WaterRingLight::DrawMeshListTwoSided(const DS_TexturedMesh& part) {
-  UnlitScope unlit(Device());
-  DS_2D_Light::DrawMeshListTwoSided(part);
-}
+// ---- quads ----
 
 void DS_WaterRingLight::DrawColourQuad(const DS_SimpleMesh<DX_V::TPC>& mesh) {
   DS_2D_Light::DrawColourQuad(mesh);

@@ -9,16 +9,6 @@
 #include "platform/gfx/device.h"
 #include "platform/math/d3dx_math.h"
 
-// One grid point of the drawn surface: position, normal, colour, texture coordinates.
-struct WaterVertex {
-  static constexpr uint32_t kFVF = 0x152;  // XYZ | NORMAL | DIFFUSE | TEX1
-  float x, y, z;
-  float nx, ny, nz;
-  uint32_t colour;
-  float u, v;
-};
-static_assert(sizeof(WaterVertex) == 36);
-
 // Refraction into water by the cosine of the angle of incidence (entry i for i / 256):
 // the refracted direction is f1 x (f0 x normal + toEye); the colour is an alpha-only ARGB value.
 struct RefractionEntry {
@@ -30,7 +20,9 @@ using RefractionTable = std::array<RefractionEntry, 256>;
 const RefractionTable& TheRefractionTable();
 
 // A height field on a regular grid, simulated on the processor and drawn as one triangle strip
-// that winds inward ring by ring.
+// that winds inward ring by ring. The grid's positions and the strip are made once; each step
+// sends only the heights (a one-channel float texture), and a vertex program derives the slope
+// normal, the refracted look-up and the glint from them.
 class WaterSurface {
  public:
   struct Cell {
@@ -43,13 +35,15 @@ class WaterSurface {
   void Init(gfx::Device* device, float sizeX, float sizeY, float rowFactor, float columnFactor);
   // Pushes the velocities around a random inner grid point down.
   void Drop();
-  // Four sub-steps of the simulation, then the vertices rebuilt as seen from `eye`.
-  void Step(const math::Vec3& eye);
+  // Four sub-steps of the simulation, then the heights sent to the device.
+  void Step();
   void SubStep();
-  // Positions, normals, colours and refracted texture coordinates of every grid point.
-  void BuildVertices(WaterVertex* out, const math::Vec3& eye) const;
+  // The strip with the current heights on texture stage 1; states and the vertex program are
+  // the caller's.
   void DrawSurface(gfx::Device& d) const;
   void ReleaseBuffers();
+  // Sends the heights to the texture the next draw reads.
+  void UploadHeights();
 
   // The strip's indices: ring k has its corner at row k, column k.
   static std::vector<uint16_t> SpiralIndices(uint32_t columns, uint32_t rows);
@@ -68,7 +62,10 @@ class WaterSurface {
   std::vector<Cell> cells = std::vector<Cell>(16);
   const RefractionTable* table = nullptr;
   gfx::IndexBufferPtr indexBuffer;
-  gfx::VertexBufferPtr vertexBuffer;
+  gfx::VertexBufferPtr gridBuffer;  // (x, 0, z) of every grid point, row-major
+  // Two, used in turn, so a step never writes the heights a frame still being drawn reads.
+  gfx::TexturePtr heightTextures[2];
+  int currentHeights = 0;
   float timeStep = 1.0f;
   float dropStrength = 0.5f;
   float damping = 0.99f;
@@ -91,16 +88,9 @@ class DS_WaterRingLight : public DS_2D_Light {
   UINTSclaleTo<float> highlight{90};       // scaled: specular grey level
   UINTSclaleTo<float> highlightPower{50};  // scaled: specular power
 
-  // Objects draw unlit over the lit water.
-  void DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int textureSet,
-                        bool fullAlpha) override;
-  void DrawMeshList(const DS_MeshPart& part) override;
-  void DrawSpriteArray(const DS_SpriteArrayObj& array) override;
-  void DrawMeshListTwoSided(const DS_TexturedMesh& part) override;
-
   // Camera, surface settings from the parameters, a flat surface with one drop.
   void OnCreateDevice(const DS_RenderContext& context) override;
-  // Light, material and states of the water; the surface starts afresh with one drop.
+  // States of the water; the surface starts afresh with one drop.
   void OnResetDevice() override;
   void OnLostDevice() override;
   void DrawFinal() override;
@@ -112,17 +102,16 @@ class DS_WaterRingLight : public DS_2D_Light {
   void SetStretch(bool flag) override;
   void DrawColourQuad(const DS_SimpleMesh<DX_V::TPC>& mesh) override;
   void DrawTexturedQuad(const DS_TexturedQuad& mesh) override;
-  void BeginSceneCapture() override;
-  gfx::TexturePtr EndSceneCapture(bool clear) override;
   // Mode 1 draws the whole captured slide through the water.
   bool NeedsSceneCapture() const override { return waterMode.value == 1; }
 
   // The surface, lit and textured with `texture`, seen through the water camera.
   void DrawWater(const gfx::TexturePtr& texture);
+  // The surface and the bars beside it cover the screen.
+  bool DrawsEveryPixel() const override { return surface.gridBuffer != nullptr; }
 
   WaterSurface surface;
-  math::Vec3 lightDirection{0.5f, -1.0f, 1.0f};
-  gfx::ColorValue lightColour{1, 1, 1, 1};
+  math::Vec3 lightDirection{0.5f, -1.0f, 1.0f};  // the glint's light
   math::Matrix surfaceWorld;
   math::Matrix viewMatrix;
   math::Matrix cameraMatrix;
@@ -133,13 +122,10 @@ class DS_WaterRingLight : public DS_2D_Light {
   int waterHeight = 0;
 
  private:
-  void SetMaterial(gfx::Device& d) const;
   // The surface at the picture's proportions and this light's density, with one drop.
   void RebuildSurface();
-  // Both stretch flags set, then the picture and the water laid out again.
-  void LayOutStretched(bool flag);
+  // The values the surface's vertex program reads: grid, camera, light and highlight.
+  void SetWaterUniforms(gfx::Program& program) const;
 
-  // Mode 0 draws the water stretched over a capture; the user's setting comes back after it.
-  bool stretchedForCapture_ = false;
-  bool stretchBeforeCapture_ = false;
+  gfx::ProgramPtr waterProgram_;
 };

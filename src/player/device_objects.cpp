@@ -15,6 +15,7 @@ doc::TextureHandle CacheDeviceObjects::BrushTexture(const std::vector<uint8_t>& 
   if (bytes.empty()) return nullptr;
   // Brushes are painted at their final size: top level only, point filtered.
   gfx::TextureLoad load;
+  load.width = load.height = gfx::kSourceSize;
   load.mipLevels = 1;
   load.filter = gfx::Filter::Point;
   load.mipFilter = gfx::Filter::None;

@@ -1,7 +1,11 @@
 #include "player/player.h"
 
 #include <X11/Xlib.h>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "builtin/builtin_document.h"
@@ -41,6 +45,17 @@ void PostMediaEvent(NativeWindow window) {
   if (!display) return;
   window::SendWindowMessage(display, window, window::WM_APP);
   XCloseDisplay(display);
+}
+
+double CpuSeconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -85,13 +100,17 @@ gfx::Device* DS_Player::Device() const { return framework_ ? framework_->GetDevi
 bool DS_Player::Create(NativeWindow window) {
   framework_ = std::make_unique<dxut::Framework>(backend_.platform);
   framework_->SetCallbackFrameMove([this](gfx::Device&, double time, float) {
+    const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     if (active_ && root_) root_->Update(static_cast<float>(time));
+    cost_.moveCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
   });
   framework_->SetCallbackDeviceCreated(
       [](gfx::Device&, const gfx::SurfaceDesc&) { return gfx::Result::Ok; });
   framework_->SetCallbackFrameRender(
       [this](gfx::Device& device, double, float) { return OnFrameRender(device); });
   framework_->SetCallbackDeviceReset([this](gfx::Device&, const gfx::SurfaceDesc&) {
+    // A new back buffer starts undefined: the first frame on it clears it.
+    clearNextFrame_ = true;
     if (active_ && root_) root_->OnResetDevice();
     return gfx::Result::Ok;
   });
@@ -172,7 +191,37 @@ void DS_Player::ApplyVolume(uint32_t volume, bool mute) {
 }
 
 void DS_Player::RenderFrame() {
-  if (framework_) framework_->Render3DEnvironment();
+  if (!framework_) return;
+  const double wall = WallSeconds(), process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID),
+               thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  cost_.moveCpu = 0;
+  const bool drawing = !framework_->IsRenderingPaused() && !framework_->IsDeviceLost();
+  framework_->Render3DEnvironment();
+  cost_.drawCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread - cost_.moveCpu;
+  cost_.seconds = std::max(WallSeconds() - wall, CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process);
+  if (drawing && requestedPeriod_ && governor_.OnFrame(cost_.seconds, requestedPeriod_))
+    ApplyQuality();
+}
+
+void DS_Player::SetRenderQuality(RenderQuality quality) {
+  governor_.SetCeiling(quality);
+  ApplyQuality();
+}
+
+uint32_t DS_Player::FramePeriod(uint32_t requested) {
+  requestedPeriod_ = requested;
+  return governor_.Period(requested);
+}
+
+void DS_Player::ApplyQuality() {
+  gfx::Device* device = Device();
+  if (!device) return;
+  const float scale = RenderScale(governor_.Quality());
+  const auto width = std::max(1u, uint32_t(std::lround(float(width_) * scale)));
+  const auto height = std::max(1u, uint32_t(std::lround(float(height_) * scale)));
+  const gfx::PresentParameters now = device->GetPresentParameters();
+  if (now.backBufferWidth == width && now.backBufferHeight == height) return;
+  framework_->ChangeBackBuffer(width, height);
 }
 
 void DS_Player::OnMediaEvent() {
@@ -187,7 +236,11 @@ gfx::Result DS_Player::OnFrameRender(gfx::Device& device) {
   if (!active_) return gfx::Result::Ok;
   if (!root_) return gfx::Result::Fail;
   if (device.BeginScene() == gfx::Result::Ok) {
-    device.Clear(gfx::clear::kTarget, 0xFF000000, 1.0f, 0);
+    // A frame that writes every pixel needs no clear. The clear's opaque alpha stays, since
+    // drawing never writes the back buffer's alpha.
+    if (clearNextFrame_ || !root_->DrawsEveryPixel())
+      device.Clear(gfx::clear::kTarget, 0xFF000000, 1.0f, 0);
+    clearNextFrame_ = false;
     root_->Render();
   }
   device.EndScene();

@@ -8,6 +8,7 @@
 #include "platform/dxut/dxut.h"
 #include "player/device_objects.h"
 #include "player/player_port.h"
+#include "player/quality_governor.h"
 #include "player/resource_cache.h"
 #include "render/render_context.h"
 #include "slides/slide_show.h"
@@ -38,6 +39,19 @@ class DS_Player : public PlayerPort {
   void RenderFrame() override;
   void OnMediaEvent() override;
   void Pause(bool pause) override;
+  void SetRenderQuality(RenderQuality quality) override;
+  uint32_t FramePeriod(uint32_t requested) override;
+
+  // What the last frame step cost: processor time of this thread moving the scene and drawing
+  // it (submission and presentation), and the step's length (the longer of its wall time and
+  // the processor time all the process's threads spent meanwhile).
+  struct FrameCost {
+    double moveCpu = 0;
+    double drawCpu = 0;
+    double seconds = 0;
+  };
+  const FrameCost& LastFrameCost() const { return cost_; }
+  RenderQuality Quality() const { return governor_.Quality(); }
 
   // Takes over a document read elsewhere.
   void SetDocument(doc::Document document);
@@ -48,6 +62,8 @@ class DS_Player : public PlayerPort {
 
  private:
   gfx::Result OnFrameRender(gfx::Device& device);
+  // Gives the device the back buffer the governor's quality asks for.
+  void ApplyQuality();
 
   Backend backend_;
   // Declared in the order they are made: each lives while anything made after it may use it.
@@ -61,6 +77,10 @@ class DS_Player : public PlayerPort {
   std::unique_ptr<DS_SlideShow_Light> root_;
   bool stretch_ = true;
   bool active_ = false;
+  bool clearNextFrame_ = true;
+  QualityGovernor governor_;
+  uint32_t requestedPeriod_ = 0;  // 0 until the shell paces frames: nothing to adapt to
+  FrameCost cost_;
   uint32_t width_ = 0, height_ = 0;
 };
 

@@ -11,6 +11,10 @@ namespace player {
 // The native window the player renders into (0 for none).
 using window::NativeWindow;
 
+// How many pixels a frame is rendered at before it is scaled up to the screen: 100, 75 or 50 %
+// of its width and height.
+enum class RenderQuality : uint32_t { kFull = 0, kBalanced = 1, kLight = 2 };
+
 class PlayerPort {
  public:
   virtual ~PlayerPort() = default;
@@ -30,6 +34,12 @@ class PlayerPort {
   virtual void OnMediaEvent() = 0;
   // Pauses or resumes the framework's time and rendering.
   virtual void Pause(bool pause) = 0;
+  // The best quality frames may be rendered at; a player that finds its frames too slow for the
+  // pacing falls back below it. A player without a quality scale renders at full size.
+  virtual void SetRenderQuality(RenderQuality) {}
+  // The period to pace frames at when the user asked for `requested` ms: longer when even the
+  // lowest quality takes more than half of it. Asked before each frame timer is armed.
+  virtual uint32_t FramePeriod(uint32_t requested) { return requested; }
 };
 
 // The scene player. Defined by the player library.

@@ -20,9 +20,11 @@ TextureInfo MakeRecord(gfx::TexturePtr texture, const gfx::ImageInfo& info) {
   return r;
 }
 
-// Default size (powers of two), one level, managed, the given filter.
+// One level at the picture's own size, managed, the given filter. Rounding a picture up to powers
+// of two would only resample it (its coordinates span it either way) and take more memory.
 gfx::TextureLoad SingleLevel(gfx::Filter filter) {
   gfx::TextureLoad load;
+  load.width = load.height = gfx::kSourceSize;
   load.mipLevels = 1;
   load.filter = filter;
   return load;

@@ -1,6 +1,8 @@
 #pragma once
 // The render object a slide holds for each of its objects: made once per slide from the
 // object's constructor, moved once per frame, drawn through the slide's light.
+#include "render/placement_quad.h"
+
 class DS_2D_Light;
 class DS_ABObj_Constructor;
 
@@ -17,6 +19,8 @@ class DS_ABObj {
   virtual void OnScreenResize() = 0;
   // True when Render reads a copy of the scene drawn so far.
   virtual bool NeedsSceneCopy() { return false; }
+  // The part of the picture that copy must hold: only it is copied.
+  virtual UvRect SceneReadRect() const { return {}; }
   virtual bool HitTest(const int /*point*/[2]) { return false; }
   // The owner's render-object hook called with this object.
   virtual int AskOwner();

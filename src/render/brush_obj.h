@@ -20,6 +20,7 @@ class DS_BrushObj : public DS_ABObj {
   void Update(float time) override;
   void OnScreenResize() override {}
   bool NeedsSceneCopy() override;
+  UvRect SceneReadRect() const override { return effect->SceneReadRect(); }
 
   std::unique_ptr<DS_FX_Constructor> effect;
 };

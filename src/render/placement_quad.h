@@ -8,3 +8,16 @@ inline void DefaultPlacementQuad(PlacementQuad quad) {
   const float corners[20] = {0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 0};
   for (int i = 0; i < 20; ++i) quad[i] = corners[i];
 }
+
+// A rectangle of the picture in its texture coordinates: (0, 0) its top-left, (1, 1) its
+// bottom-right. The default is the whole picture.
+struct UvRect {
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  bool Empty() const { return u1 <= u0 || v1 <= v0; }
+  // Grown by du and dv on each side, kept inside the picture.
+  UvRect Grown(float du, float dv) const {
+    auto clamp01 = [](float x) { return x < 0 ? 0.0f : x > 1 ? 1.0f : x; };
+    if (Empty()) return *this;
+    return {clamp01(u0 - du), clamp01(v0 - dv), clamp01(u1 + du), clamp01(v1 + dv)};
+  }
+};

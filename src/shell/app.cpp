@@ -26,7 +26,6 @@ namespace shell {
 namespace {
 
 constexpr auto kOldCopyWait = std::chrono::milliseconds(400);
-constexpr auto kIdleSleep = std::chrono::milliseconds(5);
 
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -62,13 +61,15 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
   window::IgnoreErrorsOn(display.get());
   try {
     Window host = window::FindDesktopHost(display.get());
+    bool closing = false;
     if (Window foreign = window::FindWindowOfClass(display.get(), host, window::kForeignClass)) {
-      window::SendWindowMessage(display.get(), foreign, window::WM_CLOSE);
+      closing = window::SendWindowMessage(display.get(), foreign, window::WM_CLOSE);
     }
     if (Window running = window::FindWindowOfClass(display.get(), host, window::kManagerClass)) {
-      window::SendWindowMessage(display.get(), running, window::WM_CLOSE);
+      closing = window::SendWindowMessage(display.get(), running, window::WM_CLOSE) || closing;
     }
-    std::this_thread::sleep_for(kOldCopyWait);
+    // Time for a copy told to close to go; with none there is nothing to wait for.
+    if (closing) std::this_thread::sleep_for(kOldCopyWait);
 
     host = window::FindDesktopHost(display.get());
     if (!host) return 1;
@@ -90,9 +91,11 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
 
     queue.AddSource(manager_window.get());
     queue.AddSource(&ui);
+    // Idle, the thread sleeps until the display, the toolkit or the next timer has something.
+    const std::vector<int> displayFd{ConnectionNumber(display.get())};
     return window::RunMessageLoop(
         queue, [&](const window::Message& message) { manager.WindowProc(message); },
-        [] { std::this_thread::sleep_for(kIdleSleep); });
+        [&](int timeoutMs) { ui.WaitForEvents(displayFd, timeoutMs); });
   } catch (const std::exception& e) {
     std::cerr << "sceneporter: " << e.what() << '\n';
     return 1;

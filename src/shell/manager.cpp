@@ -12,9 +12,9 @@ const ui::DialogTemplate& SettingsDialogTemplate() {
   static const ui::DialogTemplate dialog{
       "Settings",
       262,
-      154,
+      170,
       {
-          {-1, K::kGroupBox, "Settings", 120, 36, 132, 102},
+          {-1, K::kGroupBox, "Settings", 120, 36, 132, 118},
           {-1, K::kTitle, "Sceneporter animated wallpaper\nQuillmere Scenewright", 9, 6, 242, 18},
           {-1, K::kEtchedLine, "", 6, 30, 252, 1},
           {kIdMoreWallpapers, K::kPushButton, "Get more wallpapers...", 12, 42, 96, 18},
@@ -24,11 +24,13 @@ const ui::DialogTemplate& SettingsDialogTemplate() {
           {kIdAutorun, K::kAutoCheckBox, "Autorun on Windows startup", 12, 132, 102, 8},
           {-1, K::kLabel, "Execution priority:", 126, 48, 60, 12},
           {kIdPacing, K::kDropDownList, "", 192, 49, 54, 12},
-          {kIdStretch, K::kAutoCheckBox, "Stretch background image", 126, 66, 108, 8},
-          {kIdMute, K::kAutoCheckBox, "Mute sound", 126, 78, 54, 8},
-          {kIdShowIcons, K::kAutoCheckBox, "Show desktop icons", 126, 90, 102, 8},
-          {-1, K::kLabel, "Sound volume", 126, 104, 48, 8},
-          {kIdVolume, K::kTrackbar, "", 126, 114, 120, 18},
+          {-1, K::kLabel, "Render quality:", 126, 64, 60, 12},
+          {kIdQuality, K::kDropDownList, "", 192, 65, 54, 12},
+          {kIdStretch, K::kAutoCheckBox, "Stretch background image", 126, 82, 108, 8},
+          {kIdMute, K::kAutoCheckBox, "Mute sound", 126, 94, 54, 8},
+          {kIdShowIcons, K::kAutoCheckBox, "Show desktop icons", 126, 106, 102, 8},
+          {-1, K::kLabel, "Sound volume", 126, 120, 48, 8},
+          {kIdVolume, K::kTrackbar, "", 126, 130, 120, 18},
       }};
   return dialog;
 }
@@ -71,12 +73,17 @@ bool Manager::Start(const std::string& scene_path) {
   player_.Start();
   player_.SetStretch(settings_.GetStretch());
   player_.ApplyVolume(settings_.GetVolume(), settings_.GetMute());
+  player_.SetRenderQuality(player::RenderQuality(settings_.GetRenderQuality()));
   window_.Show(true);
 
   CreateSettingsDialog(false);
   ui_.AddTrayIcon(TrayIcon());
-  queue_.SetTimer(kFrameTimer, settings_.GetTimerPeriod());
+  ArmFrameTimer();
   return true;
+}
+
+void Manager::ArmFrameTimer() {
+  queue_.SetTimer(kFrameTimer, player_.FramePeriod(settings_.GetTimerPeriod()));
 }
 
 void Manager::WindowProc(const Message& message) {
@@ -98,7 +105,7 @@ void Manager::WindowProc(const Message& message) {
     case WM_TIMER:
       if (message.wParam == kFrameTimer) {
         // Re-armed every tick so that a new pacing level applies from the next one.
-        queue_.SetTimer(kFrameTimer, settings_.GetTimerPeriod());
+        ArmFrameTimer();
         OnTimer();
       }
       break;
@@ -136,12 +143,15 @@ void Manager::OnTimer() {
 
 void Manager::HideWallpaper() {
   player_.Pause(true);
+  // Hidden, nothing is drawn: no frame timer wakes the process.
+  queue_.KillTimer(kFrameTimer);
   ui_.RemoveTrayIcon();
   window_.Show(false);
 }
 
 void Manager::ShowWallpaper() {
   player_.Pause(false);
+  ArmFrameTimer();
   ui_.AddTrayIcon(TrayIcon());
   window_.Show(true);
   window_.KeepAtBottom();
@@ -199,8 +209,9 @@ void Manager::OnMenuCommand(int id) {
 }
 
 void Manager::CreateSettingsDialog(bool show) {
+  if (!show && settings_.ShowDialogFlag() == 0) return;
   dialog_ = ui_.CreateDialog(SettingsDialogTemplate(), *this);
-  if (dialog_ && (show || settings_.ShowDialogFlag() != 0)) dialog_->Show(true);
+  if (dialog_) dialog_->Show(true);
 }
 
 bool Manager::OnInitDialog(ui::DialogView& view) {
@@ -209,6 +220,8 @@ bool Manager::OnInitDialog(ui::DialogView& view) {
   view.SetCheck(kIdDontShow, settings_.ShowDialogFlag() == 0);
   for (const char* level : {"High", "Normal", "Low"}) view.AddComboItem(kIdPacing, level);
   view.SetComboSelection(kIdPacing, static_cast<int>(settings_.GetSleepTime()));
+  for (const char* level : {"Full", "Balanced", "Light"}) view.AddComboItem(kIdQuality, level);
+  view.SetComboSelection(kIdQuality, static_cast<int>(settings_.GetRenderQuality()));
   view.SetCheck(kIdMute, settings_.GetMute());
   view.SetTrackbarTicFrequency(kIdVolume, 10);
   view.SetTrackbarRange(kIdVolume, 0, 100, false);
@@ -252,6 +265,14 @@ void Manager::OnCommand(int id, uint32_t notification) {
       if (notification == ui::CBN_SELENDOK) {
         const int level = dialog_->ComboSelection(kIdPacing);
         if (level >= 0) settings_.SetSleepTime(static_cast<uint32_t>(level));
+      }
+      break;
+    case kIdQuality:
+      if (notification == ui::CBN_SELENDOK) {
+        const int level = dialog_->ComboSelection(kIdQuality);
+        if (level < 0) break;
+        settings_.SetRenderQuality(static_cast<uint32_t>(level));
+        player_.SetRenderQuality(player::RenderQuality(settings_.GetRenderQuality()));
       }
       break;
     default:

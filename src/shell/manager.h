@@ -37,6 +37,7 @@ inline constexpr int kIdMute = 1016;
 inline constexpr int kIdShowIcons = 1017;
 inline constexpr int kIdVolume = 1020;
 inline constexpr int kIdPacing = 1022;
+inline constexpr int kIdQuality = 1024;
 
 inline constexpr char kAppCaption[] = "Sceneporter";
 inline constexpr char kWrongFormat[] = "Cannot open file: Wrong file format.";
@@ -67,7 +68,10 @@ class Manager : private ui::DialogProcedure {
   void ShowWallpaper();
   void OnTrayNotify(intptr_t mouse_message);
   void OnMenuCommand(int id);
+  // Built when first shown: a wallpaper whose dialog stays hidden never loads its widgets.
   void CreateSettingsDialog(bool show);
+  // Arms the frame timer at the pace the player can keep for the chosen pacing.
+  void ArmFrameTimer();
   void ToggleStretch();
 
   bool OnInitDialog(ui::DialogView& view) override;

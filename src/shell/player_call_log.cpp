@@ -48,6 +48,12 @@ class CallLog : public player::PlayerPort {
     Log("Pause " + std::to_string(pause));
     inner_->Pause(pause);
   }
+  void SetRenderQuality(player::RenderQuality quality) override {
+    Log("SetRenderQuality " + std::to_string(uint32_t(quality)));
+    inner_->SetRenderQuality(quality);
+  }
+  // Asked at every tick; the "Frame" lines already show the pacing.
+  uint32_t FramePeriod(uint32_t requested) override { return inner_->FramePeriod(requested); }
 
  private:
   void Log(const std::string& line) {

@@ -4,6 +4,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <memory>
@@ -125,6 +126,9 @@ uint32_t SettingsStore::GetVolume() { return Get(volume_); }
 void SettingsStore::SetVolume(uint32_t value) { Set(volume_, value); }
 uint32_t SettingsStore::GetSleepTime() { return Get(sleepTime_); }
 void SettingsStore::SetSleepTime(uint32_t level) { Set(sleepTime_, level); }
+
+uint32_t SettingsStore::GetRenderQuality() { return std::min<uint32_t>(Get(renderQuality_), 2); }
+void SettingsStore::SetRenderQuality(uint32_t level) { Set(renderQuality_, level); }
 
 uint32_t SettingsStore::GetTimerPeriod() {
   const uint64_t s = GetSleepTime();

@@ -28,6 +28,9 @@ class SettingsStore {
   void SetSleepTime(uint32_t level);
   // 5 x s x (s + 3) + 10 ms for the pacing level s: 10, 30, 60 for 0, 1, 2.
   uint32_t GetTimerPeriod();
+  // "Render quality": 0 Full, 1 Balanced, 2 Light (larger stored values read as Light).
+  uint32_t GetRenderQuality();
+  void SetRenderQuality(uint32_t level);
 
   // Start-up: reads "Show dialog" into the show-dialog flag. False when the settings folder can
   // be neither opened nor created.
@@ -63,6 +66,7 @@ class SettingsStore {
   Cached mute_{"\"Mute\"", 1};
   Cached volume_{"\"Sound Volume\"", 100};
   Cached sleepTime_{"\"Sleep time\"", 1};
+  Cached renderQuality_{"Render quality", 0};
 };
 
 // The Exec value of an autostart entry that runs exactly this program, and its inverse (empty

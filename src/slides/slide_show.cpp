@@ -114,12 +114,11 @@ void DS_SlideContainer::Prepare(const DS_RenderContext& context) {
 
 void DS_SlideContainer::Render() {
   if (!light) return;
-  int captures = light->NeedsSceneCapture() ? 1 : 0;
-  for (auto& object : renderObjects)
-    if (object->NeedsSceneCopy()) ++captures;
-  if (captures > 0) light->BeginSceneCapture();
+  // Objects that read the scene copy the part they read from wherever the scene is drawn; only
+  // a light that composites the whole slide needs it captured.
+  if (light->NeedsSceneCapture()) light->BeginSceneCapture();
   light->DrawBackground();
-  light->DrawObjects(renderObjects, captures);
+  light->DrawObjects(renderObjects);
 }
 
 void DS_SlideContainer::DrawFinal() {
@@ -194,7 +193,12 @@ void DS_SlideShow_Light::Render() {
   if (!current) return;
   current->Render();
   current->DrawFinal();
-  if (current->light && fadeQuad) current->light->DrawColourQuad(fadeQuad->mesh);
+  // A fade of alpha 0 changes nothing.
+  if (current->light && fadeQuad && fadeAlpha > 0.0f) current->light->DrawColourQuad(fadeQuad->mesh);
+}
+
+bool DS_SlideShow_Light::DrawsEveryPixel() const {
+  return current && current->light && current->light->DrawsEveryPixel();
 }
 
 void DS_SlideShow_Light::OnLostDevice() {
@@ -202,7 +206,8 @@ void DS_SlideShow_Light::OnLostDevice() {
 }
 
 void DS_SlideShow_Light::OnResetDevice() {
-  if (current) current->OnResetDevice();
+  // The back buffer may have a new size (the render quality changed): lay the slide out again.
+  if (current) ActivateCurrent();
 }
 
 void DS_SlideShow_Light::SetStretch(bool stretch) {

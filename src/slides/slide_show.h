@@ -77,6 +77,8 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   void Update(float time);
   // The current slide, its final pass and the fade.
   void Render();
+  // Whether Render writes every pixel of the screen (no clear needed before it).
+  bool DrawsEveryPixel() const;
   void OnLostDevice();
   void OnResetDevice();
   void SetStretch(bool stretch);

@@ -59,12 +59,13 @@ class CacheTest : public test::Device2DTest {
 
 }  // namespace
 
-TEST_F(CacheTest, EmbeddedPictureIsRoundedUpAndKeepsItsSourceSize) {
+// Pictures keep their own size on the device (nothing needs them rounded up to powers of two).
+TEST_F(CacheTest, EmbeddedPictureKeepsItsOwnSize) {
   std::vector<uint8_t> jpg = test::EncodeJpeg(800, 600);
   TextureInfo a = cache_->GetImageTexture(Source("C:\\pics\\lake.jpg", jpg, 0, ""));
   ASSERT_NE(a.texture, nullptr);
-  EXPECT_EQ(a.texture->Width(), 1024u);
-  EXPECT_EQ(a.texture->Height(), 1024u);
+  EXPECT_EQ(a.texture->Width(), 800u);
+  EXPECT_EQ(a.texture->Height(), 600u);
   EXPECT_EQ(a.texture->LevelCount(), 1u);
   EXPECT_EQ(a.width, 800u);
   EXPECT_EQ(a.height, 600u);

@@ -1,5 +1,6 @@
 // Image tests of the headless device against references computed here on the CPU.
 #include <cstring>
+#include <functional>
 
 #include "gfx_test_util.h"
 #include "platform/math/d3dx_math.h"
@@ -530,4 +531,120 @@ TEST_F(DeviceTest, LostDeviceReportsUntilResetAndResetRestoresDefaults) {
   EXPECT_EQ(desc.width, kW);
   EXPECT_EQ(desc.height, kH);
   EXPECT_EQ(desc.format, Format::A8R8G8B8);
+}
+
+TEST_F(DeviceTest, DrawsSendOnlyTheStateThatChanged) {
+  TexturePtr red = test::MakeTexture(d(), 2, 2, [](int, int) { return 0xFFFF0000; });
+  TexturePtr blue = test::MakeTexture(d(), 2, 2, [](int, int) { return 0xFF0000FF; });
+  d().SetTexture(0, red);
+  SelectTexture(d());
+  d().SetRenderState(RenderState::SrcBlend, uint32_t(Blend::SrcAlpha));
+  d().SetRenderState(RenderState::DestBlend, uint32_t(Blend::InvSrcAlpha));
+  d().SetRenderState(RenderState::AlphaBlendEnable, 1);
+  test::DrawRect(d(), 0, 0, 8, 8, 0xFFFFFFFF);
+  d().SetRenderState(RenderState::AlphaBlendEnable, 0);
+  test::DrawRect(d(), 0, 0, 8, 8, 0xFFFFFFFF);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    DeviceStats want;  // draws, program binds, uniform groups, textures, raster, layouts
+  } steps[] = {
+      {"the same again", [] {}, {1, 0, 0, 0, 0, 0}},
+      {"states set to the values they have",
+       [&] {
+         d().SetTexture(0, red);
+         d().SetRenderState(RenderState::AlphaBlendEnable, 0);
+         d().SetTransform(TransformType::World, d().GetTransform(TransformType::World));
+         d().SetFVF(fvf::kXYZRHW | fvf::kDiffuse | fvf::kTex1);
+         SelectTexture(d());
+       },
+       {1, 0, 0, 0, 0, 0}},
+      {"another texture of the same kind", [&] { d().SetTexture(0, blue); }, {1, 0, 0, 1, 0, 0}},
+      {"a moved camera", [&] { d().SetTransform(TransformType::View, math::Translation(1, 0, 0)); },
+       {1, 0, 2, 0, 0, 0}},  // the transforms, and the light's direction that follows the view
+      {"blending back on with its factors unchanged",
+       [&] { d().SetRenderState(RenderState::AlphaBlendEnable, 1); }, {1, 0, 0, 0, 1, 0}},
+      {"another stage operation",
+       [&] { d().SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::Modulate)); },
+       {1, 1, 4, 0, 0, 0}},  // a program the state has not used yet gets its uniform groups
+  };
+  for (const Step& step : steps) {
+    step.change();
+    d().ResetStats();
+    test::DrawRect(d(), 0, 0, 8, 8, 0xFFFFFFFF);
+    const DeviceStats& got = d().Stats();
+    EXPECT_EQ(got.draws, step.want.draws) << step.what;
+    EXPECT_EQ(got.programBinds, step.want.programBinds) << step.what;
+    EXPECT_EQ(got.uniformUploads, step.want.uniformUploads) << step.what;
+    EXPECT_EQ(got.textureBinds, step.want.textureBinds) << step.what;
+    EXPECT_EQ(got.rasterChanges, step.want.rasterChanges) << step.what;
+    EXPECT_EQ(got.vertexSetups, step.want.vertexSetups) << step.what;
+  }
+  EXPECT_EQ(PixelAt(d().ReadBackBuffer(), 4, 4).b, 255);  // the last draw still drew
+}
+
+TEST_F(DeviceTest, ScissorKeepsDrawsAndClearsInsideItsRectangle) {
+  d().SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg2));
+  d().SetScissorRect({10, 5, 20, 15});
+  d().SetRenderState(RenderState::ScissorTestEnable, 1);
+  test::DrawRect(d(), 0, 0, kW, kH, 0xFF00FF00);
+  d().Clear(clear::kTarget, 0xFFFF0000, 1, 0);
+  d().SetRenderState(RenderState::ScissorTestEnable, 0);
+  Image img = d().ReadBackBuffer();
+  for (uint32_t y = 0; y < kH; ++y)
+    for (uint32_t x = 0; x < kW; ++x) {
+      const bool inside = x >= 10 && x < 20 && y >= 5 && y < 15;
+      ASSERT_TRUE(Near(PixelAt(img, x, y), inside ? Rgba{255, 0, 0} : Rgba{0, 0, 0}, 0)) << x << "," << y;
+    }
+}
+
+TEST_F(DeviceTest, StretchRectCopiesARectangleExactlyOrScaled) {
+  TexturePtr source = d().CreateTexture(16, 16, 1, usage::kRenderTarget, Format::A8R8G8B8, Pool::Default);
+  TexturePtr dest = d().CreateTexture(8, 8, 1, usage::kRenderTarget, Format::A8R8G8B8, Pool::Default);
+  std::vector<uint8_t> texels = test::MakeImage(16, 16, Unique).levels[0];
+  source->WriteLevel(0, texels);
+  const Rect from{4, 6, 8, 10}, to{1, 2, 5, 6};
+  ASSERT_EQ(d().StretchRect(source->GetSurfaceLevel(0), &from, dest->GetSurfaceLevel(0), &to,
+                            TexFilter::Point),
+            Result::Ok);
+  Image copy = dest->ReadLevel(0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_TRUE(Near(PixelAt(copy, 1 + x, 2 + y), Unpack(Unique(4 + x, 6 + y)), 0, true));
+  // Outside either surface, or into a texture that is no render target: refused.
+  const Rect outside{12, 12, 20, 20};
+  EXPECT_EQ(d().StretchRect(source->GetSurfaceLevel(0), &outside, dest->GetSurfaceLevel(0),
+                            nullptr, TexFilter::Point),
+            Result::InvalidCall);
+  TexturePtr plain = test::MakeTexture(d(), 8, 8, Unique);
+  EXPECT_EQ(d().StretchRect(source->GetSurfaceLevel(0), nullptr, plain->GetSurfaceLevel(0),
+                            nullptr, TexFilter::Linear),
+            Result::InvalidCall);
+  // The whole 16 x 16 into 8 x 8, averaged.
+  const std::vector<uint8_t> grey(16 * 16 * 4, 0x80);
+  source->WriteLevel(0, grey);
+  ASSERT_EQ(d().StretchRect(source->GetSurfaceLevel(0), nullptr, dest->GetSurfaceLevel(0), nullptr,
+                            TexFilter::Linear),
+            Result::Ok);
+  EXPECT_TRUE(Near(PixelAt(dest->ReadLevel(0), 3, 3), {128, 128, 128, 128}, 0, true));
+}
+
+// A back buffer smaller than the device's presentation size is shown scaled up to fill it.
+TEST_F(DeviceTest, ASmallerBackBufferIsPresentedScaledToTheFullSize) {
+  auto device = Device::CreateHeadless(32, 16);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->Reset({16, 8}), Result::Ok);
+  EXPECT_EQ(device->GetBackBuffer()->Width(), 16u);
+  device->SetRenderState(RenderState::Lighting, 0);
+  device->SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg2));
+  device->Clear(clear::kTarget, 0xFF000000, 1, 0);
+  test::DrawRect(*device, 8, 0, 16, 8, 0xFFFFFFFF);  // the right half white
+  ASSERT_EQ(device->Present(), Result::Ok);
+  Image shown = device->ReadPresented();
+  ASSERT_EQ(shown.width, 32u);
+  ASSERT_EQ(shown.height, 16u);
+  EXPECT_TRUE(Near(PixelAt(shown, 2, 8), {0, 0, 0}, 0));
+  EXPECT_TRUE(Near(PixelAt(shown, 29, 8), {255, 255, 255}, 0));
+  EXPECT_GT(PixelAt(shown, 16, 8).r, 0);  // filtered where the halves meet
+  EXPECT_LT(PixelAt(shown, 16, 8).r, 255);
 }

@@ -11,10 +11,10 @@ namespace {
 
 using RenderUtilsTest = test::Device2DTest;
 
-struct Rect {
+struct QuadRect {
   float x0, y0, x1, y1;
 };
-Rect Corners(const PlacementQuad q) { return {q[5], q[6], q[15], q[11]}; }
+QuadRect Corners(const PlacementQuad q) { return {q[5], q[6], q[15], q[11]}; }
 
 TextureInfo Picture(uint32_t w, uint32_t h) { return {nullptr, w, h, float(h) / float(w)}; }
 
@@ -24,7 +24,7 @@ TEST(RenderUtilsPureTest, FitQuadToImageLetterboxes) {
   struct Case {
     uint32_t pw, ph;
     float width, height;
-    Rect expect;
+    QuadRect expect;
   } cases[] = {
       {800, 600, 1920, 1080, {240, 0, 1680, 1080}},
       {1920, 1080, 1280, 1024, {0, 152, 1280, 872}},
@@ -34,7 +34,7 @@ TEST(RenderUtilsPureTest, FitQuadToImageLetterboxes) {
   for (const Case& c : cases) {
     PlacementQuad q;
     FitQuadToImage(q, Picture(c.pw, c.ph), c.width, c.height);
-    Rect r = Corners(q);
+    QuadRect r = Corners(q);
     EXPECT_FLOAT_EQ(r.x0, c.expect.x0) << c.pw;
     EXPECT_FLOAT_EQ(r.y0, c.expect.y0) << c.pw;
     EXPECT_FLOAT_EQ(r.x1, c.expect.x1) << c.pw;
@@ -71,7 +71,7 @@ TEST_F(RenderUtilsTest, BackBufferQuadsAndScaling) {
   EXPECT_EQ(bb.height, kH);
   PlacementQuad q;
   MakeFullScreenQuad(d(), q);
-  Rect r = Corners(q);
+  QuadRect r = Corners(q);
   EXPECT_EQ(r.x0, 0);
   EXPECT_EQ(r.y0, 0);
   EXPECT_EQ(r.x1, float(kW));

@@ -219,3 +219,89 @@ TEST(SlideShow, TwoSlidesFadeThroughBlackOnTheirTimeline) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of a given cost fed to the governor at a 30 ms pace; how many changed something.
+int Feed(player::QualityGovernor& governor, double seconds, int frames) {
+  int changes = 0;
+  for (int i = 0; i < frames; ++i) changes += governor.OnFrame(seconds, 30);
+  return changes;
+}
+
+TEST(QualityGovernor, SlowFramesLowerTheQualityThenStretchThePaceAndRoomBringsBothBack) {
+  using player::RenderQuality;
+  player::QualityGovernor governor;
+  governor.SetCeiling(RenderQuality::kFull);
+  // A third of the period: nothing to do.
+  EXPECT_EQ(Feed(governor, 0.010, 300), 0);
+  EXPECT_EQ(governor.Quality(), RenderQuality::kFull);
+  // Two thirds: a step down for every second or so, then a longer period where the frames fit.
+  EXPECT_EQ(Feed(governor, 0.0199, 37), 1);
+  EXPECT_EQ(governor.Quality(), RenderQuality::kBalanced);
+  EXPECT_EQ(Feed(governor, 0.0199, 37), 1);
+  EXPECT_EQ(governor.Quality(), RenderQuality::kLight);
+  EXPECT_EQ(Feed(governor, 0.0199, 37), 1);
+  EXPECT_EQ(governor.Period(30), 40u);
+  EXPECT_EQ(Feed(governor, 0.018, 300), 0) << "under half the period, but not by enough to speed up";
+  // Much quicker frames: the pace comes back first, then the quality, step by step.
+  EXPECT_EQ(Feed(governor, 0.004, 40), 1);
+  EXPECT_EQ(governor.Period(30), 30u);
+  EXPECT_EQ(Feed(governor, 0.004, 40), 1);
+  EXPECT_EQ(governor.Quality(), RenderQuality::kBalanced);
+  EXPECT_EQ(Feed(governor, 0.004, 40), 1);
+  EXPECT_EQ(governor.Quality(), RenderQuality::kFull);
+  EXPECT_EQ(Feed(governor, 0.004, 300), 0);
+  // The user's choice bounds it from above.
+  governor.SetCeiling(RenderQuality::kBalanced);
+  EXPECT_EQ(governor.Quality(), RenderQuality::kBalanced);
+  EXPECT_EQ(Feed(governor, 0.001, 300), 0);
+  EXPECT_EQ(governor.Quality(), RenderQuality::kBalanced);
+  // However slow, never slower than a frame a second.
+  Feed(governor, 5.0, 200);
+  EXPECT_EQ(governor.Period(30), 1000u);
+}
+
+// A 4:3 picture fitted on a 64 x 36 screen covers x 8..56 at every quality: lighter ones render
+// fewer pixels and are scaled up to the whole screen.
+TEST(Player, LighterQualitiesRenderFewerPixelsAndStillFillTheScreen) {
+  const std::string scene = WriteScene("quality.scene", false);
+  double now = 0;
+  player::DS_Player player(player::DS_Player::Headless([&now] { return now; }, 64, 36));
+  ASSERT_TRUE(player.Create(0));
+  std::string error;
+  ASSERT_TRUE(player.Load(scene, &error)) << error;
+  player.Start();
+  player.SetStretch(false);
+  const struct {
+    player::RenderQuality quality;
+    uint32_t width, height;
+  } cases[] = {{player::RenderQuality::kLight, 32, 18},
+               {player::RenderQuality::kBalanced, 48, 27},
+               {player::RenderQuality::kFull, 64, 36}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    player.SetRenderQuality(c.quality);
+    now += 0.03;
+    player.RenderFrame();
+    const gfx::SurfaceDesc back = player.Device()->GetBackBuffer()->GetDesc();
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+    const gfx::Image shown = player.Device()->ReadPresented();
+    ASSERT_EQ(shown.width, 64u);
+    ASSERT_EQ(shown.height, 36u);
+    auto red = [&](int x, int y) {
+      const uint8_t* p = &shown.levels[0][(size_t(y) * 64 + x) * 4];
+      return p[2] > 200 && p[1] < 40 && p[0] < 40;
+    };
+    for (int y : {1, 18, 34}) {
+      EXPECT_FALSE(red(3, y)) << y;
+      EXPECT_TRUE(red(12, y)) << y;
+      EXPECT_TRUE(red(32, y)) << y;
+      EXPECT_TRUE(red(51, y)) << y;
+      EXPECT_FALSE(red(60, y)) << y;
+    }
+  }
+}
+
+}  // namespace

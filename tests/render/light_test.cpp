@@ -1,5 +1,5 @@
 // The plain 2D light: the picture fitted with margin bars or stretched, the view record, its
-// quads, and the scene-capture protocol as a slide runs it.
+// quads, and the copies of the scene that objects read as a slide runs it.
 #include <vector>
 
 #include "lights/light_2d.h"
@@ -46,13 +46,11 @@ class LightTest : public rt::SceneTest {
     light->OnResetDevice();
     return light;
   }
-  // The slide's render step: count the copies, capture if any, background, objects, bars.
+  // The slide's render step: capture if the light composites, background, objects, bars.
   void RenderSlide(DS_2D_Light& light, const std::vector<CountedRef<DS_ABObj>>& objects) {
-    int copies = light.NeedsSceneCapture() ? 1 : 0;
-    for (const auto& o : objects) copies += o->NeedsSceneCopy() ? 1 : 0;
-    if (copies > 0) light.BeginSceneCapture();
+    if (light.NeedsSceneCapture()) light.BeginSceneCapture();
     light.DrawBackground();
-    light.DrawObjects(objects, copies);
+    light.DrawObjects(objects);
     light.DrawFinal();
   }
 };
@@ -101,8 +99,8 @@ TEST_F(LightTest, FittedPictureDrawsBetweenBlackBars) {
     EXPECT_TRUE(Near(PixelAt(shot, 20, y), kBlack)) << y;
     EXPECT_TRUE(Near(PixelAt(shot, 140, y), kBlack)) << y;
     EXPECT_TRUE(Near(PixelAt(shot, 159, y), kBlack)) << y;
-    // Row 45 is the seam between the quadrants, where filtering blends them.
-    if (y == 45) continue;
+    // Rows 44 and 45 straddle the seam between the quadrants, where filtering blends them.
+    if (y == 44 || y == 45) continue;
     EXPECT_TRUE(Near(PixelAt(shot, 21, y), y < 45 ? test::Unpack(kRed) : test::Unpack(kBlue), 8))
         << y;
     EXPECT_TRUE(
@@ -190,7 +188,7 @@ TEST_F(LightTest, ColourAndTexturedQuadsBlendByTheirAlpha) {
   EXPECT_TRUE(Near(PixelAt(shot, 150, 45), {255, 255, 255}, 3));
 }
 
-// ---- scene capture ----
+// ---- copies of the scene ----
 
 // Draws the scene texture it is given over the whole screen, then a square of its own colour,
 // and records what it got and where it drew.
@@ -200,7 +198,7 @@ class CopyProbe : public DS_ABObj {
       : d_(d), needsCopy_(needsCopy), colour_(colour), x_(x) {}
   void Render(DS_2D_Light& target) override {
     got = *target.SceneTexture();
-    drewInto = d_.GetRenderTarget(0)->GetTexture();
+    if (got) gotTexels = got->ReadLevel(0);
     intoBackBuffer = d_.GetRenderTarget(0) == d_.GetBackBuffer();
     PlacementQuad quad;
     if (needsCopy_) {
@@ -220,9 +218,11 @@ class CopyProbe : public DS_ABObj {
   void Update(float) override {}
   void OnScreenResize() override {}
   bool NeedsSceneCopy() override { return needsCopy_; }
+  UvRect SceneReadRect() const override { return read; }
 
+  UvRect read;  // the whole picture unless a test narrows it
   gfx::TexturePtr got;
-  gfx::TexturePtr drewInto;
+  gfx::Image gotTexels;  // as the object found them
   bool intoBackBuffer = false;
 
  private:
@@ -232,7 +232,7 @@ class CopyProbe : public DS_ABObj {
   float x_;
 };
 
-class SceneCaptureTest : public LightTest {
+class SceneCopyTest : public LightTest {
  protected:
   void SetUp() override {
     LightTest::SetUp();
@@ -248,7 +248,7 @@ class SceneCaptureTest : public LightTest {
   std::vector<CountedRef<DS_ABObj>> objects;
 };
 
-TEST_F(SceneCaptureTest, WithoutCopiesEverythingDrawsIntoTheBackBuffer) {
+TEST_F(SceneCopyTest, WithoutCopiesEverythingDrawsIntoTheBackBufferOverThePicture) {
   CopyProbe* a = Add(false, kRed, 10);
   CopyProbe* b = Add(false, kBlue, 60);
   RenderSlide(*light, objects);
@@ -256,51 +256,57 @@ TEST_F(SceneCaptureTest, WithoutCopiesEverythingDrawsIntoTheBackBuffer) {
     EXPECT_EQ(p->got, light->PictureQuad().image.texture);
     EXPECT_TRUE(p->intoBackBuffer);
   }
+  EXPECT_EQ(light->capture.current, nullptr) << "no capture targets are made";
   const gfx::Image shot = Shot();
   EXPECT_TRUE(Near(PixelAt(shot, 20, 60), test::Unpack(kRed)));
   EXPECT_TRUE(Near(PixelAt(shot, 70, 60), test::Unpack(kBlue)));
   EXPECT_TRUE(Near(PixelAt(shot, 120, 60), {128, 128, 128}));
 }
 
-TEST_F(SceneCaptureTest, OneObjectNeedingACopyGetsTheCapturedSceneAndDrawsOnScreen) {
-  CopyProbe* plain = Add(false, kRed, 10);
-  CopyProbe* copier = Add(true, kBlue, 60);
-  RenderSlide(*light, objects);
-  // Drawn from the back: the copier first, with the background captured in the first target.
-  EXPECT_EQ(copier->got, light->capture.targets[0]);
-  EXPECT_TRUE(copier->intoBackBuffer);
-  EXPECT_TRUE(Near(PixelAt(copier->got->ReadLevel(0), 120, 60), {128, 128, 128}));
-  EXPECT_EQ(plain->got, light->PictureQuad().image.texture);
-  EXPECT_TRUE(plain->intoBackBuffer);
-  const gfx::Image shot = Shot();
-  EXPECT_TRUE(Near(PixelAt(shot, 120, 60), {128, 128, 128}));
-  EXPECT_TRUE(Near(PixelAt(shot, 70, 60), test::Unpack(kBlue)));
-  EXPECT_TRUE(Near(PixelAt(shot, 20, 60), test::Unpack(kRed)));
-}
-
-TEST_F(SceneCaptureTest, TwoObjectsNeedingACopyChainThroughAFlip) {
+// Objects are drawn from the back; each one needing a copy reads what was drawn before it, and
+// everything draws on screen.
+TEST_F(SceneCopyTest, EachObjectNeedingACopyReadsTheSceneDrawnBeforeIt) {
   CopyProbe* first = Add(true, kBlue, 60);
   CopyProbe* between = Add(false, kGreen, 110);
   CopyProbe* last = Add(true, kRed, 10);
   RenderSlide(*light, objects);
-  // The last object reads the captured background and draws into the other, cleared target.
-  EXPECT_EQ(last->got, light->capture.targets[0]);
-  EXPECT_EQ(last->drewInto, light->capture.targets[1]);
-  // An object between them reads the picture and keeps drawing into that target.
+  for (CopyProbe* p : {first, between, last}) EXPECT_TRUE(p->intoBackBuffer);
   EXPECT_EQ(between->got, light->PictureQuad().image.texture);
-  EXPECT_EQ(between->drewInto, light->capture.targets[1]);
-  // The first reads all of that and draws on screen.
-  EXPECT_EQ(first->got, light->capture.targets[1]);
-  EXPECT_TRUE(first->intoBackBuffer);
-  const gfx::Image copy = first->got->ReadLevel(0);
-  EXPECT_TRUE(Near(PixelAt(copy, 20, 60), test::Unpack(kRed)));
-  EXPECT_TRUE(Near(PixelAt(copy, 120, 60), test::Unpack(kGreen)));
-  EXPECT_TRUE(Near(PixelAt(copy, 70, 60), {128, 128, 128}));
+  EXPECT_TRUE(Near(PixelAt(last->gotTexels, 20, 60), {128, 128, 128}));
+  EXPECT_TRUE(Near(PixelAt(last->gotTexels, 120, 60), {128, 128, 128}));
+  EXPECT_TRUE(Near(PixelAt(first->gotTexels, 20, 60), test::Unpack(kRed)));
+  EXPECT_TRUE(Near(PixelAt(first->gotTexels, 120, 60), test::Unpack(kGreen)));
+  EXPECT_TRUE(Near(PixelAt(first->gotTexels, 70, 60), {128, 128, 128}));
   const gfx::Image shot = Shot();
   EXPECT_TRUE(Near(PixelAt(shot, 20, 60), test::Unpack(kRed)));
   EXPECT_TRUE(Near(PixelAt(shot, 120, 60), test::Unpack(kGreen)));
   EXPECT_TRUE(Near(PixelAt(shot, 70, 60), test::Unpack(kBlue)));
   EXPECT_TRUE(Near(PixelAt(shot, 80, 100), {128, 128, 128}));
+}
+
+// Only the part an object reads is copied (with a pixel for filtering around it), texel for
+// pixel, also when the picture is fitted between bars.
+TEST_F(SceneCopyTest, OnlyTheRectangleReadIsCopiedTexelForPixel) {
+  Resize(160, 90);
+  AddPicture(4, test::MakeImage(64, 48, [](int x, int y) {
+    return 0xFF000000u | uint32_t(3 * x) << 16 | uint32_t(5 * y) << 8;
+  }));
+  light = MakeLight(4, 160, 90);  // the picture at x 20..140, 120 x 90
+  RenderSlide(*light, {});
+  const gfx::Image scene = Shot();
+  CopyProbe* probe = Add(true, 0x00000000, 0);
+  probe->read = {0.25f, 0.5f, 0.5f, 0.75f};  // picture pixels 30..60 x 45..68 -> screen 50..80
+  d().ResetStats();
+  RenderSlide(*light, objects);
+  EXPECT_EQ(d().Stats().copies, 1u);
+  const gfx::Image& copy = probe->gotTexels;
+  ASSERT_EQ(copy.width, 120u);
+  ASSERT_EQ(copy.height, 90u);
+  int checked = 0;
+  for (int y = 44; y <= 68; ++y)
+    for (int x = 29; x <= 60; ++x, ++checked)
+      ASSERT_TRUE(Near(PixelAt(copy, x, y), PixelAt(scene, x + 20, y), 0)) << x << "," << y;
+  EXPECT_EQ(checked, 25 * 32);
 }
 
 }  // namespace

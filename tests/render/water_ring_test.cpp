@@ -1,8 +1,11 @@
-// The water ring light: grid sizes, the spiral strip, drops, the simulation step and the
-// vertices it yields, drop timing, the settings taken at device creation, and headless frames
-// showing the picture through flat and rippled water in both modes, fitted and stretched.
+// The water ring light: grid sizes, the spiral strip, drops, the simulation step, the vertex
+// program against the processor's vertices it replaced, drop timing, the settings taken at
+// device creation, and headless frames showing the picture through flat and rippled water in
+// both modes, fitted and stretched.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "lights/water_ring_light.h"
@@ -54,10 +57,9 @@ class WaterTest : public rt::SceneTest {
     light.Update(0.0f);
   }
   static void RenderFrame(DS_WaterRingLight& light) {
-    const int captures = light.NeedsSceneCapture() ? 1 : 0;
-    if (captures) light.BeginSceneCapture();
+    if (light.NeedsSceneCapture()) light.BeginSceneCapture();
     light.DrawBackground();
-    light.DrawObjects({}, captures);
+    light.DrawObjects({});
     light.DrawFinal();
   }
 };
@@ -84,9 +86,11 @@ TEST_F(WaterTest, GridSizesFollowTheProportionsAndDensitiesUnderTheIndexCap) {
     EXPECT_EQ(s.rows, c.rows) << c.what;
     const uint32_t cells = c.columns * c.rows;
     EXPECT_EQ(s.VertexCount(), cells) << c.what;
-    ASSERT_TRUE(s.vertexBuffer && s.indexBuffer) << c.what;
-    EXPECT_EQ(s.vertexBuffer->Size(), cells * 36) << c.what;
+    ASSERT_TRUE(s.gridBuffer && s.indexBuffer && s.heightTextures[0]) << c.what;
+    EXPECT_EQ(s.gridBuffer->Size(), cells * 12) << c.what;  // positions only
     EXPECT_EQ(s.indexBuffer->Size(), 2 * cells * 2) << c.what;
+    EXPECT_EQ(s.heightTextures[0]->Width(), c.columns) << c.what;
+    EXPECT_EQ(s.heightTextures[0]->Height(), c.rows) << c.what;
   }
 }
 
@@ -176,51 +180,176 @@ TEST_F(WaterTest, OneSubStepSpreadsAHeightToItsNeighboursAndLevelsTheMean) {
   }
 }
 
-TEST_F(WaterTest, VerticesCarryTheGridTheSlopeNormalAndTheRefractedLookUp) {
+// ---- the vertex program against the processor's vertices ----
+
+// One grid point as the processor used to build it for fixed-function lighting: position,
+// normal, the refraction entry's colour and the refracted texture coordinates.
+struct ProcessorVertex {
+  static constexpr uint32_t kFVF = 0x152;  // XYZ | NORMAL | DIFFUSE | TEX1
+  float x, y, z, nx, ny, nz;
+  uint32_t colour;
+  float u, v;
+};
+
+std::vector<ProcessorVertex> ProcessorVertices(const WaterSurface& s, const math::Vec3& eye) {
+  const RefractionTable& refraction = TheRefractionTable();
+  std::vector<ProcessorVertex> out(s.VertexCount());
+  const float stepX = s.sizeX / float(s.columns - 1), stepZ = s.sizeY / float(s.rows - 1);
+  const float zoom = 1.0f - 0.05f * s.refractionDepth;
+  for (uint32_t r = 0; r < s.rows; ++r) {
+    const uint32_t P = (r + s.rows - 1) % s.rows, N = (r + 1) % s.rows;
+    for (uint32_t c = 0; c < s.columns; ++c) {
+      const uint32_t a = (c + s.columns - 1) % s.columns, n = (c + 1) % s.columns;
+      const math::Vec3 pos{-s.sizeX / 2 + float(c) * stepX, s.At(r, c).height,
+                           -s.sizeY / 2 + float(r) * stepZ};
+      const float E = s.At(P, a).height - s.At(N, n).height;
+      const float F = s.At(P, c).height - s.At(N, c).height;
+      const float D = s.At(P, n).height - s.At(N, a).height;
+      const float G = s.At(r, a).height - s.At(r, n).height;
+      const math::Vec3 normal = math::Normalize({G + E - D, 1.0f, E + F + D});
+      const math::Vec3 toEye = math::Normalize(eye - pos);
+      const float facing = 255.0f * math::Dot(toEye, normal);
+      const int k = facing > 0.0f ? std::min(int(std::lround(facing)), 255) : 0;
+      const RefractionEntry& entry = refraction[size_t(k)];
+      const math::Vec3 ray = (normal * entry.f0 + toEye) * entry.f1;
+      const math::Vec3 o{pos.x, pos.y - 20.0f, pos.z};
+      const float b = 2.0f * math::Dot(o, ray);
+      const float disc = b * b - 4.0f * (math::Dot(o, o) - 1225.0f);
+      const float t = disc >= 0.0f ? s.refractionDepth * (std::sqrt(disc) - b) / 2.0f : 0.0f;
+      out[size_t(r) * s.columns + c] = {pos.x,
+                                        pos.y,
+                                        pos.z,
+                                        normal.x,
+                                        normal.y,
+                                        normal.z,
+                                        entry.colour,
+                                        zoom * (pos.x + t * ray.x) / s.sizeX + 0.5f,
+                                        zoom * (pos.z + t * ray.z) / s.sizeY + 0.5f};
+    }
+  }
+  return out;
+}
+
+// The processor's vertices drawn as before: fixed-function lighting of one directional light
+// with the material's specular, the texture plus the glint.
+void DrawProcessorWater(gfx::Device& d, const DS_WaterRingLight& light,
+                        const gfx::TexturePtr& texture) {
+  const WaterSurface& s = light.surface;
+  const std::vector<ProcessorVertex> vertices =
+      ProcessorVertices(s, {light.cameraMatrix[3][0], light.cameraMatrix[3][1],
+                            light.cameraMatrix[3][2]});
+  gfx::VertexBufferPtr vb = d.CreateVertexBuffer(
+      uint32_t(vertices.size() * sizeof(ProcessorVertex)), 0, ProcessorVertex::kFVF,
+      gfx::Pool::Managed);
+  void* p = nullptr;
+  ASSERT_TRUE(vb->Lock(0, 0, &p));
+  std::memcpy(p, vertices.data(), vertices.size() * sizeof(ProcessorVertex));
+  vb->Unlock();
+  gfx::Light sun;
+  sun.diffuse = {1, 1, 1, 1};
+  sun.specular = {1, 1, 1, 0};
+  sun.direction[0] = light.lightDirection.x;
+  sun.direction[1] = light.lightDirection.y;
+  sun.direction[2] = light.lightDirection.z;
+  d.SetLight(0, sun);
+  d.LightEnable(0, true);
+  gfx::Material material;
+  material.diffuse = {0, 0, 0, 1};
+  const float h = light.highlight.scaled;
+  material.specular = {h, h, h, 0};
+  material.power = light.highlightPower.scaled;
+  d.SetMaterial(material);
+  d.SetRenderState(gfx::RenderState::Lighting, 1);
+  d.SetRenderState(gfx::RenderState::SpecularEnable, 1);
+  d.SetRenderState(gfx::RenderState::CullMode, uint32_t(gfx::Cull::None));
+  d.SetTextureStageState(0, gfx::StageState::ColorOp, uint32_t(gfx::TextureOp::SelectArg1));
+  d.SetTextureStageState(0, gfx::StageState::AlphaOp, uint32_t(gfx::TextureOp::SelectArg1));
+  d.SetTextureStageState(1, gfx::StageState::ColorOp, uint32_t(gfx::TextureOp::Disable));
+  d.SetTransform(gfx::TransformType::World, light.surfaceWorld);
+  d.SetTransform(gfx::TransformType::View, light.viewMatrix);
+  d.SetTransform(gfx::TransformType::Projection, light.projectionMatrix);
+  d.SetVertexShader(nullptr);
+  d.SetTexture(0, texture);
+  d.SetFVF(ProcessorVertex::kFVF);
+  d.SetStreamSource(0, vb, 0, sizeof(ProcessorVertex));
+  d.SetIndices(s.indexBuffer);
+  d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 0, s.VertexCount(), 0,
+                         s.IndexCount() - 2);
+  d.SetRenderState(gfx::RenderState::Lighting, 0);
+}
+
+TEST_F(WaterTest, ProcessorVerticesCarryTheGridTheSlopeNormalAndTheRefractedLookUp) {
   WaterSurface s;
   s.Init(&d(), 40, 30, 1, 1);  // 128 x 96
   s.refractionDepth = 0.2f;
   const math::Vec3 eye{0, 120, 0};
-  std::vector<WaterVertex> v(s.VertexCount());
 
   // Flat water, corner point (-20, 0, -15): the eye direction (20, 120, 15) / 122.577 meets the
   // normal at cos 0.979 (table entry 250: f0 0.338946, f1 -0.750188), so the refracted ray is
   // (-0.122403, -0.988692, -0.091802); from (-20, -20, -15) it reaches the radius-35 sphere
   // after 3.91306, a fifth of which moves the look-up, zoomed by 0.99.
-  s.BuildVertices(v.data(), eye);
-  const WaterVertex& corner = v[0];
-  EXPECT_FLOAT_EQ(corner.x, -20);
-  EXPECT_FLOAT_EQ(corner.z, -15);
-  EXPECT_FLOAT_EQ(corner.ny, 1);
-  EXPECT_NEAR(corner.u, 0.0026291f, 2e-5f);
-  EXPECT_NEAR(corner.v, 0.0026291f, 2e-5f);
-  EXPECT_EQ(corner.colour, 0u);  // (255 - 250)^3 has no bits above 16
-  const WaterVertex& last = v.back();
-  EXPECT_FLOAT_EQ(last.x, 20);
-  EXPECT_FLOAT_EQ(last.z, 15);
+  std::vector<ProcessorVertex> v = ProcessorVertices(s, eye);
+  EXPECT_FLOAT_EQ(v[0].x, -20);
+  EXPECT_FLOAT_EQ(v[0].z, -15);
+  EXPECT_FLOAT_EQ(v[0].ny, 1);
+  EXPECT_NEAR(v[0].u, 0.0026291f, 2e-5f);
+  EXPECT_NEAR(v[0].v, 0.0026291f, 2e-5f);
+  EXPECT_FLOAT_EQ(v.back().x, 20);
+  EXPECT_FLOAT_EQ(v.back().z, 15);
 
   // Without depth the look-up is the flat mapping of the picture.
   s.refractionDepth = 0;
-  s.BuildVertices(v.data(), eye);
+  v = ProcessorVertices(s, eye);
   EXPECT_NEAR(v[5 * 128 + 7].u, 7.0f / 127.0f, 1e-6f);
   EXPECT_NEAR(v[5 * 128 + 7].v, 5.0f / 95.0f, 1e-6f);
 
   // Slopes tilt the normal away from the rising side: (-0.6, 1, 0) and (0, 1, -0.6) normalised.
-  struct Ramp {
-    const char* what;
-    bool alongColumns;
-    float nx, nz;
-  } ramps[] = {{"rising with x", true, -0.514496f, 0}, {"rising with z", false, 0, -0.514496f}};
-  for (const Ramp& ramp : ramps) {
+  for (bool alongColumns : {true, false}) {
     for (uint32_t r = 0; r < s.rows; ++r)
       for (uint32_t c = 0; c < s.columns; ++c)
-        s.At(r, c).height = 0.1f * float(ramp.alongColumns ? c : r);
-    s.BuildVertices(v.data(), eye);
-    const WaterVertex& inner = v[40 * 128 + 60];
-    EXPECT_NEAR(inner.nx, ramp.nx, 1e-5f) << ramp.what;
-    EXPECT_NEAR(inner.ny, 0.857493f, 1e-5f) << ramp.what;
-    EXPECT_NEAR(inner.nz, ramp.nz, 1e-5f) << ramp.what;
+        s.At(r, c).height = 0.1f * float(alongColumns ? c : r);
+    const ProcessorVertex inner = ProcessorVertices(s, eye)[40 * 128 + 60];
+    EXPECT_NEAR(inner.nx, alongColumns ? -0.514496f : 0, 1e-5f);
+    EXPECT_NEAR(inner.ny, 0.857493f, 1e-5f);
+    EXPECT_NEAR(inner.nz, alongColumns ? 0 : -0.514496f, 1e-5f);
   }
+}
+
+// The vertex program reading only the heights draws what the processor's vertices drew: on a
+// detailed picture through rippled, glinting water no channel of any pixel differs by more
+// than 2 (float rounding on either side).
+TEST_F(WaterTest, TheVertexProgramDrawsWhatTheProcessorVerticesDrew) {
+  Resize(320, 240);
+  AddPicture(1, test::MakeImage(256, 192, [](int x, int y) {
+    const uint32_t check = ((x / 4 + y / 4) % 2) * 80;
+    return 0xFF000000u | (uint32_t(x) << 16) | (uint32_t(y) << 8) | check;
+  }));
+  auto light = std::make_unique<DS_WaterRingLight>();
+  light->picture = DS_ImageFileLink(1, rt::kModule);
+  light->highlightPower.SetValue(10);  // broad glints, so there are many to compare
+  light->OnCreateDevice(Context());
+  light->Resize(1, 1);
+  light->SetStretch(true);
+  light->Resize(320, 240);
+  light->OnResetDevice();
+  scene_random::Reset();
+  for (int frame = 1; frame <= 90; ++frame) light->Update(0.1f * float(frame));  // several drops
+
+  Clear();
+  light->DrawWater(light->PictureQuad().image.texture);
+  const gfx::Image program = Shot();
+  Clear();
+  DrawProcessorWater(d(), *light, light->PictureQuad().image.texture);
+  const gfx::Image processor = Shot();
+
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      ASSERT_TRUE(Near(PixelAt(program, x, y), PixelAt(processor, x, y), 2)) << x << "," << y;
+  // Not flat water: the ripples and glints were there to compare.
+  int glints = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) glints += PixelAt(processor, x, y).b > 200;
+  EXPECT_GT(glints, 20);
 }
 
 TEST(WaterRefraction, TableEntriesBendByTheWaterIndex) {
@@ -293,10 +422,10 @@ TEST_F(WaterTest, ADeviceResetStartsTheRipplesAfreshWithOneDrop) {
   auto light = MakeLight(160, 120);
   light->Update(0.5f);
   light->OnLostDevice();
-  EXPECT_FALSE(light->surface.vertexBuffer);
+  EXPECT_FALSE(light->surface.gridBuffer);
   EXPECT_FALSE(light->surface.indexBuffer);
   light->OnResetDevice();
-  EXPECT_TRUE(light->surface.vertexBuffer);
+  EXPECT_TRUE(light->surface.gridBuffer);
   float total = 0;
   for (const auto& cell : light->surface.cells) {
     EXPECT_EQ(cell.height, 0.0f);
@@ -369,27 +498,6 @@ TEST_F(WaterTest, TheWaterIsFittedOrStretchedWithTheSetting) {
           << c.what << " " << p[0] << "," << p[1];
     }
   }
-}
-
-TEST_F(WaterTest, ACaptureForAnObjectKeepsTheStretchSetting) {
-  Resize(160, 90);
-  auto light = MakeLight(160, 90, 0, /*stretched=*/false);
-  Calm(*light);
-  // Drawn into a capture the water fills it; afterwards the fitted layout is back.
-  light->BeginSceneCapture();
-  EXPECT_TRUE(light->waterStretch);
-  light->DrawBackground();
-  light->EndSceneCapture(true);
-  EXPECT_FALSE(light->waterStretch);
-  EXPECT_FALSE(light->stretch);
-
-  light->SetStretch(true);
-  light->BeginSceneCapture();
-  light->EndSceneCapture(true);
-  EXPECT_TRUE(light->waterStretch);
-  EXPECT_TRUE(light->stretch);
-  RenderFrame(*light);
-  EXPECT_TRUE(Near(PixelAt(Shot(), 5, 10), test::Unpack(kRed), kGlint));
 }
 
 }  // namespace

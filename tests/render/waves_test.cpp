@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -233,62 +234,109 @@ TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnl
   }
 }
 
-// The built-in scene's kind of wave through a slide: horizontal travel moving the picture
-// vertically inside a brush painted on the left half, over the picture or over the captured scene.
-TEST_F(ScreenEffectTest, WavesMoveThePictureInsideTheBrushAndLeaveTheRestAlone) {
-  const DS_HLSLEffectFile link =
-      AddEffect(77, ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx"));
+// Each module effect through a slide, over the picture or over a copy of the scene, with a brush
+// painted on the left half: inside it the effect changes the picture as it should; outside it
+// the frame is the scene without the effect, to the bit.
+TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRestExact) {
   gfx::Image mask{gfx::Format::A8, 16, 16, {std::vector<uint8_t>(256)}};
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x) mask.levels[0][size_t(y) * 16 + x] = 255;
-  const float amplitude = 0.1f, frequency = 1 / 0.026f, speed = 10;
-  for (int32_t useScene : {0, 1}) {
-    SCOPED_TRACE(testing::Message() << "useScene " << useScene);
-    auto waves = std::make_unique<DS_WavesFX>();
-    waves->effectLink = link;
-    waves->useScene.value = useScene;
-    waves->amplitude.SetValue(400);
-    waves->speed.SetValue(uint32_t(speed));
-    resources.GetBrushTexture(waves->brushGuid) = d().CreateTextureFromImage(mask);
+  const float amplitude = 0.1f, frequency = 1 / 0.026f, speed = 10, seconds = 1.0f;
+  // The picture's red at x is x + 48 and its green at y is 2y (from the fixture).
+  struct Kind {
+    const char* what;
+    int32_t number;
+    std::function<std::unique_ptr<DS_FX_Constructor>()> make;
+    std::function<test::Rgba(int x, int y)> inside;
+  } kinds[] = {
+      {"waves: the picture moved vertically by the wave", 77,
+       [&] {
+         auto waves = std::make_unique<DS_WavesFX>();
+         waves->amplitude.SetValue(400);
+         waves->speed.SetValue(uint32_t(speed));
+         return waves;
+       },
+       [&](int x, int y) {
+         const double u = (x + 0.5) / 160.0, v = (y + 0.5) / 120.0;
+         const double d = std::sin(frequency * -u + speed * seconds * 0.08) * amplitude;
+         const double row = std::clamp((v + d) * 120 - 0.5, 0.0, 119.0);
+         return test::Rgba{x + 48, int(std::lround(2 * row)), 0};
+       }},
+      {"light: brightened by the multiplier 0.2", 76,
+       [] {
+         auto light = std::make_unique<DS_LightFX>();
+         light->speed.SetValue(0);  // the pulse stays at its middle
+         return light;
+       },
+       [](int x, int y) {
+         auto lift = [](int c) { return int(std::lround(std::min(255.0, c * 1.2 + 0.024 * 255))); };
+         return test::Rgba{lift(x + 48), lift(2 * y), lift(0)};
+       }},
+      {"copy: the picture 40 pixels to the right", 75,
+       [] {
+         auto copy = std::make_unique<DS_BackgroundCopy>();
+         copy->area.offsetX.value = 40;
+         return copy;
+       },
+       [](int x, int y) { return test::Rgba{x + 40 + 48, 2 * y, 0}; }},
+  };
+  auto frame = [&](std::unique_ptr<DS_FX_Constructor> effect) {
     DS_SlideContainer slide;
     slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
     slide.light->picture = DS_ImageFileLink(1, rt::kModule);
-    slide.constructors.push_back(std::move(waves));
+    if (effect) slide.constructors.push_back(std::move(effect));
     slide.Prepare(Context());
-    ASSERT_EQ(slide.renderObjects.size(), 1u);
     slide.Resize(160, 120);
     slide.OnResetDevice();
-
-    gfx::Image shots[2];
-    const float seconds[2] = {1.0f, 2.0f};
-    float clock = 0;
-    for (int i = 0; i < 2; ++i) {
-      for (; clock < seconds[i] - 1e-4f; clock += 1.0f / 60) slide.Update(clock + 1.0f / 60);
-      Clear();
-      slide.Render();
-      slide.DrawFinal();
-      shots[i] = Shot();
+    for (float clock = 0; clock < seconds - 1e-4f; clock += 1.0f / 60) slide.Update(clock + 1.0f / 60);
+    Clear();
+    slide.Render();
+    slide.DrawFinal();
+    return Shot();
+  };
+  const gfx::Image scene = frame(nullptr);
+  for (const Kind& kind : kinds) {
+    const DS_HLSLEffectFile link = AddEffect(
+        kind.number, ReadBytes(kAssets / "modules/common_res.dll/RCDATA" /
+                               (std::to_string(kind.number) + ".fx")));
+    for (int32_t useScene : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << kind.what << ", useScene " << useScene);
+      std::unique_ptr<DS_FX_Constructor> effect = kind.make();
+      effect->effectLink = link;
+      effect->useScene.value = useScene;
+      resources.GetBrushTexture(effect->brushGuid) = d().CreateTextureFromImage(mask);
+      const gfx::Image shot = frame(std::move(effect));
+      for (int py : {30, 60, 90})
+        for (int px : {10, 20, 30})
+          EXPECT_TRUE(Near(PixelAt(shot, px, py), kind.inside(px, py), 3)) << px << "," << py;
+      // The brush's texels reach x = 8.5 / 16 of the picture through filtering: from pixel 85
+      // on, every pixel is the scene's.
+      for (int y = 0; y < 120; ++y)
+        for (int x = 85; x < 160; ++x)
+          ASSERT_TRUE(Near(PixelAt(shot, x, y), PixelAt(scene, x, y), 0)) << x << "," << y;
     }
-    for (int i = 0; i < 2; ++i) {
-      const double time = speed * seconds[i] * 0.08;
-      for (int py : {30, 60, 90}) {
-        // Inside the brush: the picture row the wave moves here, in a 2-per-row green ramp.
-        const int px = 20;
-        const double u = px / 160.0, v = py / 120.0;
-        const double d = std::sin(frequency * -u + time) * amplitude;
-        const double row = std::clamp((v + d) * 120 - 0.5, 0.0, 119.0);
-        EXPECT_TRUE(Near(PixelAt(shots[i], px, py), {px + 48, int(std::lround(2 * row)), 0}, 3))
-            << "inside at " << px << "," << py << " second " << seconds[i];
-      }
-    }
-    EXPECT_FALSE(Near(PixelAt(shots[0], 20, 60), PixelAt(shots[1], 20, 60), 5)) << "no movement";
-    // Outside the brush every pixel stays the picture's.
-    for (int y = 0; y < 120; y += 7)
-      for (int x = 90; x < 160; x += 7) {
-        EXPECT_TRUE(Near(PixelAt(shots[0], x, y), PixelAt(shots[1], x, y), 0)) << x << "," << y;
-        EXPECT_TRUE(Near(PixelAt(shots[0], x, y), {x + 48, 2 * y, 0}, 2)) << x << "," << y;
-      }
   }
+}
+
+// The waves move the picture with their clock.
+TEST_F(ScreenEffectTest, WavesMoveWithTheirClock) {
+  const DS_HLSLEffectFile link =
+      AddEffect(77, ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx"));
+  DS_2D_Light light;
+  PrepareLight(light);
+  DS_WavesFX waves;
+  waves.effectLink = link;
+  waves.amplitude.SetValue(400);
+  const std::vector<CountedRef<DS_ABObj>> objects{CountedRef<DS_ABObj>(MakeBrush(waves).release())};
+  gfx::Image shots[2];
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 1; k <= 60; ++k) objects[0]->Update(float(i) + float(k) / 60.0f);
+    Clear();
+    light.DrawBackground();
+    light.DrawObjects(objects);
+    shots[i] = Shot();
+  }
+  EXPECT_FALSE(Near(PixelAt(shots[0], 20, 60), PixelAt(shots[1], 20, 60), 5)) << "no movement";
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ class ManagerTest : public ::testing::Test, protected Rig {};
 TEST_F(ManagerTest, StartUpAppliesTheSettingsThenShowsDialogTrayAndStartsTheTimer) {
   ASSERT_TRUE(manager_.Start("/scenes/lake.scene"));
   EXPECT_THAT(player_.calls, ElementsAre("Create 4242", "Load /scenes/lake.scene", "Start",
-                                         "SetStretch 1", "ApplyVolume 100 1"));
+                                         "SetStretch 1", "ApplyVolume 100 1",
+                                         "SetRenderQuality 0"));
   EXPECT_TRUE(window_.visible);
   ASSERT_TRUE(ui_.tray);
   EXPECT_EQ(ui_.tray->id, 1025u);
@@ -89,11 +90,19 @@ TEST_F(ManagerTest, StartUpAppliesTheSettingsThenShowsDialogTrayAndStartsTheTime
 }
 
 TEST_F(ManagerTest, StoredSettingsReachThePlayerAndTheDialog) {
-  WriteSettings("Show dialog=0\n\"Stretch\"=0\n\"Mute\"=0\n\"Sound Volume\"=35\n\"Sleep time\"=2\n");
+  WriteSettings(
+      "Show dialog=0\n\"Stretch\"=0\n\"Mute\"=0\n\"Sound Volume\"=35\n\"Sleep time\"=2\n"
+      "Render quality=1\n");
   ASSERT_TRUE(manager_.Start(""));
-  EXPECT_THAT(player_.calls, ElementsAre("Create 4242", "Load ", "Start", "SetStretch 0", "ApplyVolume 35 0"));
+  EXPECT_THAT(player_.calls, ElementsAre("Create 4242", "Load ", "Start", "SetStretch 0",
+                                         "ApplyVolume 35 0", "SetRenderQuality 1"));
+  EXPECT_TRUE(ui_.dialogs.empty()) << "a dialog not shown at start-up is not built";
+  EXPECT_EQ(NextFrameAfter(), 60);
+
+  Command(kCmdConfiguration);
+  ASSERT_EQ(ui_.dialogs.size(), 1u);
   FakeDialog& dialog = ui_.Dialog();
-  EXPECT_FALSE(dialog.visible);
+  EXPECT_TRUE(dialog.visible);
   EXPECT_FALSE(dialog.checks[kIdStretch]);
   EXPECT_TRUE(dialog.checks[kIdDontShow]);
   EXPECT_FALSE(dialog.checks[kIdMute]);
@@ -103,8 +112,10 @@ TEST_F(ManagerTest, StoredSettingsReachThePlayerAndTheDialog) {
   EXPECT_EQ(dialog.comboSelection[kIdPacing], 2);
   EXPECT_EQ(dialog.trackbarRange[kIdVolume], (std::pair{0, 100}));
   EXPECT_EQ(dialog.trackbarPos[kIdVolume], 35);
-  EXPECT_EQ(NextFrameAfter(), 60);
+  EXPECT_THAT(dialog.comboItems[kIdQuality], ElementsAre("Full", "Balanced", "Light"));
+  EXPECT_EQ(dialog.comboSelection[kIdQuality], 1);
 
+  dialog.visible = false;
   Command(kCmdConfiguration);
   EXPECT_TRUE(dialog.visible);
   EXPECT_EQ(ui_.dialogs.size(), 1u) << "shown again, not created again";
@@ -149,6 +160,12 @@ TEST_F(ManagerTest, AFailedStartEndsWithoutTrayIconAndReportsOnlyABadDocument) {
 
 TEST_F(ManagerTest, HideAndShowPauseTheSceneAndTakeTheTrayIconAway) {
   ASSERT_TRUE(manager_.Start(""));
+  // Hidden, no timer runs and no frame is asked for; shown, frames come at the pace again.
+  manager_.WindowProc(Message{window::kHideWallpaper, 0, 0});
+  EXPECT_EQ(queue_.WaitMilliseconds(), -1);
+  EXPECT_EQ(NextFrameAfter(), -1);
+  manager_.WindowProc(Message{window::kShowWallpaper, 0, 0});
+  EXPECT_EQ(NextFrameAfter(), 30);
   player_.calls.clear();
   for (int i = 0; i < 100; ++i) {
     manager_.WindowProc(Message{window::kHideWallpaper, 0, 0});
@@ -158,13 +175,13 @@ TEST_F(ManagerTest, HideAndShowPauseTheSceneAndTakeTheTrayIconAway) {
     EXPECT_TRUE(ui_.tray);
     EXPECT_TRUE(window_.visible);
   }
-  EXPECT_EQ(ui_.trayAdds, 101);
+  EXPECT_EQ(ui_.trayAdds, 102);
   EXPECT_EQ(player_.calls.size(), 200u);
   EXPECT_EQ(player_.calls[0], "Pause 1");
   EXPECT_EQ(player_.calls[1], "Pause 0");
   // A show without a hide adds no second icon.
   manager_.WindowProc(Message{window::kShowWallpaper, 0, 0});
-  EXPECT_EQ(ui_.trayAdds, 101);
+  EXPECT_EQ(ui_.trayAdds, 102);
 }
 
 TEST_F(ManagerTest, CloseAndExitShutDownTheLoop) {
@@ -281,6 +298,14 @@ TEST_F(ManagerTest, DialogControlsChangeTheirSettingsAndTakeEffect) {
     EXPECT_EQ(NextFrameAfter(), p.period) << "level " << p.level;
   }
 
+  player_.calls.clear();
+  for (int level : {2, 0}) {
+    dialog.comboSelection[kIdQuality] = level;
+    ui_.procedure->OnCommand(kIdQuality, ui::CBN_SELENDOK);
+    EXPECT_TRUE(Stored("Render quality=" + std::to_string(level)));
+  }
+  EXPECT_THAT(player_.calls, ElementsAre("SetRenderQuality 2", "SetRenderQuality 0"));
+
   ui_.ClickCheckBox(kIdDontShow);
   EXPECT_TRUE(Stored("Show dialog=0"));
   ui_.ClickCheckBox(kIdDontShow);
@@ -296,11 +321,12 @@ TEST_F(ManagerTest, DialogControlsChangeTheirSettingsAndTakeEffect) {
   EXPECT_THAT(ui_.pagesOpened, ElementsAre("https://faq.test/", "https://wallpapers.test/"));
 }
 
-TEST(MessageLoopTest, PostedMessagesComeFirstTimersLastAndIdlePollsSleep) {
+TEST(MessageLoopTest, PostedMessagesComeFirstTimersLastAndIdleWaitsForTheNextTimer) {
   auto now = std::chrono::steady_clock::time_point{};
   window::MessageQueue queue([&] { return now; });
+  EXPECT_EQ(queue.WaitMilliseconds(), -1) << "no timer: nothing to wake up for";
   std::vector<uint32_t> seen;
-  int sleeps = 0;
+  std::vector<int> waits;
   queue.SetTimer(window::kFrameTimer, 10);
   queue.Post(Message{window::kHideWallpaper, 0, 0});
   const int code = window::RunMessageLoop(
@@ -312,13 +338,13 @@ TEST(MessageLoopTest, PostedMessagesComeFirstTimersLastAndIdlePollsSleep) {
           queue.PostQuit(3);
         }
       },
-      [&] {
-        ++sleeps;
-        now += std::chrono::milliseconds(5);
+      [&](int timeoutMs) {
+        waits.push_back(timeoutMs);
+        now += std::chrono::milliseconds(timeoutMs);
       });
   EXPECT_EQ(code, 3);
   EXPECT_THAT(seen, ElementsAre(window::kHideWallpaper, window::WM_TIMER, window::kShowWallpaper));
-  EXPECT_EQ(sleeps, 2);
+  EXPECT_THAT(waits, ElementsAre(10)) << "one wait, as long as the timer's period";
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ TEST_F(SettingsStoreTest, FirstRunGivesDefaultsAndWritesNothing) {
   EXPECT_EQ(store.GetVolume(), 100u);
   EXPECT_EQ(store.GetSleepTime(), 1u);
   EXPECT_EQ(store.GetTimerPeriod(), 30u);
+  EXPECT_EQ(store.GetRenderQuality(), 0u);
   EXPECT_FALSE(store.IsAutorunOn());
   // The folder is made on first access, the file only by a change.
   EXPECT_TRUE(std::filesystem::is_directory(SettingsDir()));
@@ -57,7 +58,8 @@ TEST_F(SettingsStoreTest, FirstRunGivesDefaultsAndWritesNothing) {
 TEST_F(SettingsStoreTest, ReadsValuesUnderTheirExactNames) {
   WriteSettings(
       "[Scenewright]\n"
-      "Show dialog=0\n\"Stretch\"=0\n\"Mute\"=0\n\"Sound Volume\"=42\n\"Sleep time\"=2\n");
+      "Show dialog=0\n\"Stretch\"=0\n\"Mute\"=0\n\"Sound Volume\"=42\n\"Sleep time\"=2\n"
+      "Render quality=7\n");
   SettingsStore store = MakeStore();
   ASSERT_TRUE(store.ReadShowDialog());
   EXPECT_EQ(store.ShowDialogFlag(), 0u);
@@ -65,6 +67,7 @@ TEST_F(SettingsStoreTest, ReadsValuesUnderTheirExactNames) {
   EXPECT_FALSE(store.GetMute());
   EXPECT_EQ(store.GetVolume(), 42u);
   EXPECT_EQ(store.GetTimerPeriod(), 60u);
+  EXPECT_EQ(store.GetRenderQuality(), 2u) << "beyond the levels: the lightest";
 
   // Without their quote characters the names are other values: the defaults stay.
   WriteSettings("[Scenewright]\nStretch=0\nMute=0\nSound Volume=42\n\"Show dialog\"=0\n");

@@ -37,6 +37,9 @@ class FakePlayer : public player::PlayerPort {
   void RenderFrame() override { ++frames; }
   void OnMediaEvent() override { calls.push_back("OnMediaEvent"); }
   void Pause(bool pause) override { calls.push_back("Pause " + std::to_string(pause)); }
+  void SetRenderQuality(player::RenderQuality quality) override {
+    calls.push_back("SetRenderQuality " + std::to_string(uint32_t(quality)));
+  }
 };
 
 class FakeWindow : public window::ManagerWindow {

@@ -79,6 +79,19 @@ void Framework::Pause(bool pauseTime, bool pauseRendering) {
   if (wasPaused && !IsTimePaused()) pausedTotal_ += platform_.now() - stoppedAt_;
 }
 
+gfx::Result Framework::ChangeBackBuffer(uint32_t width, uint32_t height) {
+  if (!device_ || width == 0 || height == 0) return gfx::Result::InvalidCall;
+  if (deviceLost_) deviceLost_();
+  params_ = {width, height};
+  const gfx::Result reset = device_->Reset(params_);
+  if (reset != gfx::Result::Ok) {
+    lost_ = true;  // the frame step tries again
+    return reset;
+  }
+  if (deviceReset_) deviceReset_(*device_, device_->GetBackBuffer()->GetDesc());
+  return gfx::Result::Ok;
+}
+
 void Framework::Render3DEnvironment() {
   if (!device_) return;
   if (lost_ || IsRenderingPaused()) platform_.sleep(100);

@@ -59,6 +59,9 @@ class Framework {
 
   // One frame step.
   void Render3DEnvironment();
+  // Gives the device a back buffer of another size, through the lost and reset callbacks as a
+  // lost device gets its reset.
+  gfx::Result ChangeBackBuffer(uint32_t width, uint32_t height);
   // Pauses nest: each kind keeps a counter that never drops below zero.
   void Pause(bool pauseTime, bool pauseRendering);
 

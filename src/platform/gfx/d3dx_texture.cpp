@@ -12,8 +12,10 @@ TexturePtr CreateTextureFromMemory(Device& device, const uint8_t* data, size_t s
   Image img;
   if (!DecodeImage(data, size, &img)) return nullptr;
   const ImageInfo source{img.width, img.height, img.format};
-  uint32_t w = load.width == kDefaultSize ? NextPowerOfTwo(img.width) : load.width;
-  uint32_t h = load.height == kDefaultSize ? NextPowerOfTwo(img.height) : load.height;
+  auto extent = [](uint32_t wanted, uint32_t own) {
+    return wanted == kDefaultSize ? NextPowerOfTwo(own) : wanted == kSourceSize ? own : wanted;
+  };
+  const uint32_t w = extent(load.width, img.width), h = extent(load.height, img.height);
   Format format = load.format == Format::Unknown ? img.format : load.format;
   if (w == 0 || h == 0) return nullptr;
 

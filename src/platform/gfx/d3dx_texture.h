@@ -10,6 +10,7 @@
 namespace gfx {
 
 constexpr uint32_t kDefaultSize = 0xFFFFFFFF;  // round the image's size up to a power of two
+constexpr uint32_t kSourceSize = 0xFFFFFFFE;   // the image's own size
 constexpr uint32_t kDefaultMips = 0;           // full mip chain
 
 struct ImageInfo {

@@ -4,11 +4,20 @@
 // Every surface is stored top row first (Direct3D's row 0 is GL's row 0), so textures, render
 // targets and the back buffer agree without flips; only presenting to a window flips once.
 // Fixed-function state is turned into GLSL programs keyed by the states that change the code.
+//
+// The device does only what changed: state setters record values and dirty bits; a draw rebuilds
+// the program key only when a state that changes the code moved, uploads a uniform group only
+// when its value changed since that program last saw it, and rebinds textures, raster state and
+// vertex inputs only when they differ from what the GL context holds. Stats() counts the GL work
+// actually done, so tests can check that redundant work is skipped.
+//
+// The implementation is split by topic: device_resources.cpp (textures, surfaces, buffers,
+// programs), device_state.cpp (state setters), device_draw.cpp (targets, clears, draws, copies),
+// device_present.cpp (creation, presentation, loss and reset).
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/gfx/format.h"
@@ -23,6 +32,7 @@ class Device;
 class Texture;
 class Surface;
 class ShaderCache;
+struct LinkedProgram;
 
 using TexturePtr = std::shared_ptr<Texture>;
 using SurfacePtr = std::shared_ptr<Surface>;
@@ -43,6 +53,8 @@ struct LockedRect {
   size_t pitch = 0;
 };
 
+// A texture lives on the device only: no copy of its texels is kept in memory (GL textures
+// survive a reset here, so nothing has to be restored from one).
 class Texture : public std::enable_shared_from_this<Texture> {
  public:
   ~Texture();
@@ -57,16 +69,17 @@ class Texture : public std::enable_shared_from_this<Texture> {
   uint32_t Usage() const { return usage_; }
   SurfaceDesc GetLevelDesc(uint32_t level) const;
 
-  // Lockable unless it is a render target. The rectangle points at a system-memory copy;
-  // UnlockRect sends it to the device.
+  // Lockable unless it is a render target or compressed. The rectangle points at a copy of the
+  // level read from the device for the time of the lock; UnlockRect sends it back and frees it.
   bool LockRect(uint32_t level, LockedRect* out);
   void UnlockRect(uint32_t level);
   SurfacePtr GetSurfaceLevel(uint32_t level);
 
-  // Texels of a level as they are now (render targets are read back from the device).
+  // Texels of a level as the device holds them (compressed levels come back as A8R8G8B8).
   Image ReadLevel(uint32_t level) const;
   // Replaces a level's texels (same size and format).
   void WriteLevel(uint32_t level, const std::vector<uint8_t>& texels);
+  void WriteLevel(uint32_t level, const void* texels, size_t bytes);
 
   uint32_t GlName() const { return name_; }
 
@@ -74,15 +87,16 @@ class Texture : public std::enable_shared_from_this<Texture> {
   friend class Device;
   Texture(std::shared_ptr<GlContext> ctx, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
           Format format, Pool pool);
-  void Upload(uint32_t level);
+  void Upload(uint32_t level, const uint8_t* texels);
 
   std::shared_ptr<GlContext> ctx_;
   uint32_t name_ = 0;
   uint32_t width_, height_, levels_, usage_;
   Format format_;
   Pool pool_;
-  std::vector<std::vector<uint8_t>> shadow_;  // one copy per level, empty for render targets
-  std::vector<bool> locked_;
+  // The level being locked and its texels while the lock lasts.
+  int lockedLevel_ = -1;
+  std::vector<uint8_t> lockCopy_;
 };
 
 // A level of a texture, the back buffer, or a depth-stencil surface.
@@ -94,7 +108,7 @@ class Surface {
   uint32_t Height() const { return height_; }
   const TexturePtr& GetTexture() const { return texture_; }
   uint32_t Level() const { return level_; }
-  bool IsDepth() const { return depthBuffer_ != 0; }
+  bool IsDepth() const { return depth_; }
   // Texels of a colour surface (A8R8G8B8 for the back buffer), top row first.
   Image Read() const;
 
@@ -102,10 +116,13 @@ class Surface {
   friend class Device;
   friend class Texture;
   Surface() = default;
+  // The depth buffer's storage, made the first time a draw or clear needs it.
+  uint32_t DepthBuffer();
   std::shared_ptr<GlContext> ctx_;
   TexturePtr texture_;
   uint32_t level_ = 0;
-  uint32_t depthBuffer_ = 0;  // GL renderbuffer of a depth-stencil surface
+  bool depth_ = false;
+  uint32_t depthBuffer_ = 0;  // GL renderbuffer of a depth-stencil surface, 0 until needed
   bool backBuffer_ = false;
   uint32_t width_ = 0, height_ = 0;
 };
@@ -146,8 +163,9 @@ struct VertexDeclaration {
 };
 using VertexDeclarationPtr = std::shared_ptr<VertexDeclaration>;
 
-// What a program reads besides its inputs: named uniforms and samplers. Samplers are bound to
-// texture stages in the order given.
+// What a program reads besides its inputs: named uniforms and samplers. Sampler i reads texture
+// stage i; an empty name leaves that stage to the other program of the pair (a vertex program
+// reading stage 1 while the pixel stage samples stage 0 lists {"", "name"}).
 struct ProgramUniform {
   std::string name;
   enum class Type : uint8_t { Float, Vec2, Vec3, Vec4, Mat4 } type = Type::Float;
@@ -161,7 +179,7 @@ struct ProgramInterface {
 
 // A vertex or pixel program standing in for an assembled shader or an effect pass.
 // Vertex programs define `void vs_main()` reading a_position, a_normal, a_diffuse, a_specular,
-// a_tex0..a_tex3 and writing oPos (Direct3D clip space), oD0, oD1, oT0..oT3.
+// a_tex0..a_tex3 (and gl_VertexID) and writing oPos (Direct3D clip space), oD0, oD1, oT0..oT3.
 // Pixel programs define `void ps_main()` reading iD0, iD1, iT0..iT3 and writing oC0.
 class Program {
  public:
@@ -169,7 +187,8 @@ class Program {
   ~Program();
   Stage GetStage() const { return stage_; }
   const ProgramInterface& Interface() const { return iface_; }
-  // Values of named uniforms, uploaded whenever the program draws.
+  // Values of named uniforms, sent to the device the next time the program draws after they
+  // changed. Unknown names are ignored.
   void SetUniform(const std::string& name, const float* values, int floats);
   uint64_t Id() const { return id_; }
 
@@ -182,13 +201,26 @@ class Program {
   ProgramInterface iface_;
   uint32_t shader_ = 0;
   uint64_t id_ = 0;
-  std::unordered_map<std::string, std::vector<float>> values_;
+  std::vector<std::vector<float>> values_;  // per uniform of the interface
+  uint64_t valuesVersion_ = 1;              // changes whenever a value does
 };
 using ProgramPtr = std::shared_ptr<Program>;
 
 struct PresentParameters {
   uint32_t backBufferWidth = 0;
   uint32_t backBufferHeight = 0;
+};
+
+// GL work the device actually did since the last ResetStats.
+struct DeviceStats {
+  uint64_t draws = 0;
+  uint64_t programBinds = 0;
+  uint64_t uniformUploads = 0;  // uniform groups sent
+  uint64_t textureBinds = 0;
+  uint64_t rasterChanges = 0;   // blend, colour mask, depth, cull or scissor calls
+  uint64_t vertexSetups = 0;    // vertex attribute layouts specified
+  uint64_t clears = 0;
+  uint64_t copies = 0;          // StretchRect and presentation blits
 };
 
 class Device {
@@ -231,6 +263,9 @@ class Device {
   void LightEnable(int index, bool enable);
   void SetMaterial(const Material& material);
   const Material& GetMaterial() const { return material_; }
+  // Pixels outside the rectangle are left alone while ScissorTestEnable is on.
+  void SetScissorRect(const Rect& rect);
+  const Rect& GetScissorRect() const { return scissor_; }
 
   void SetFVF(uint32_t fvf);
   void SetVertexDeclaration(VertexDeclarationPtr decl);
@@ -257,6 +292,12 @@ class Device {
                               uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount);
   Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                          uint32_t stride);
+  // Copies a rectangle of one colour surface into a rectangle of a render-target surface,
+  // scaled with the filter when the sizes differ (null rectangles: the whole surface).
+  Result StretchRect(const SurfacePtr& source, const Rect* sourceRect, const SurfacePtr& dest,
+                     const Rect* destRect, TexFilter filter);
+  // Shows the back buffer: scaled to the window with linear filtering when it is smaller than
+  // the window (a headless device scales into its presentation surface instead).
   Result Present();
   // Blocks until the device has finished every draw issued so far.
   void WaitIdle();
@@ -266,11 +307,14 @@ class Device {
   Image GetRenderTargetData(const SurfacePtr& surface) const;
   // Back buffer as A8R8G8B8 texels, top row first.
   Image ReadBackBuffer() const;
+  // What the last Present showed, at the presentation size (the window's, or the size the
+  // device was made with), as A8R8G8B8 texels, top row first.
+  Image ReadPresented() const;
 
   // ---- device loss ----
   Result TestCooperativeLevel();
   // Restores every state to its default (as a Direct3D reset does) and resizes the back buffer
-  // when the parameters ask for a new size.
+  // when the parameters ask for a new size; the presentation size stays.
   Result Reset(const PresentParameters& params);
   // Test hook: the next Present reports the device lost; TestCooperativeLevel then answers
   // DeviceLost `lostChecks` times before it answers DeviceNotReset.
@@ -279,32 +323,99 @@ class Device {
   PresentParameters GetPresentParameters() const { return params_; }
   // Number of distinct GLSL programs linked so far (for tests of the program cache).
   size_t LinkedProgramCount() const;
+  const DeviceStats& Stats() const { return stats_; }
+  void ResetStats() { stats_ = {}; }
 
  private:
+  // Uniform groups, each with a version that changes with its values.
+  enum Group : uint8_t { kTransforms, kLighting, kStageValues, kViewport, kVsConst, kPsConst, kGroups };
+  // Dirty bits of the GL state a draw binds.
+  enum Dirty : uint32_t {
+    kDirtyKey = 1u << 0,       // something that changes the generated code
+    kDirtyRaster = 1u << 1,
+    kDirtyTextures = 1u << 2,
+    kDirtySamplers = 1u << 3,
+    kDirtyVertices = 1u << 4,  // layout, stream or offsets
+    kDirtyTargets = 1u << 5,
+  };
+  // Attribute placement of one vertex layout.
+  struct Attr {
+    int offset = -1;
+    int comps = 0;
+    bool bgra = false;
+    bool operator==(const Attr&) const = default;
+  };
+  struct Layout {
+    bool pretransformed = false;
+    Attr pos, normal, diffuse, specular, tex[4];
+    uint32_t size = 0;
+    bool operator==(const Layout&) const = default;
+  };
+  // What the context holds, so unchanged state is not sent again.
+  struct GlState {
+    uint32_t program = 0;
+    TexturePtr textures[kMaxStages];  // held so a name cannot be reused while it is bound
+    bool blend = false;
+    uint32_t srcBlend = 0, destBlend = 0;
+    uint32_t colorMask = 0xF;
+    bool depthTest = false, depthMask = true;
+    uint32_t depthFunc = 0;
+    uint32_t cull = 0;  // Cull value
+    bool scissor = false;
+    Rect scissorRect{-1, -1, -1, -1};
+    const Buffer* arrayBuffer = nullptr;
+    VertexBufferPtr arrayBufferRef;
+    IndexBufferPtr elementBuffer;
+    Layout attribs;
+    uint32_t attribStride = 0;
+    size_t attribBase = 0;
+    bool attribsValid = false;
+    uint32_t framebuffer = 0;
+    uint32_t viewportW = 0, viewportH = 0;
+  };
+
   Device();
+  ProgramPtr CreateProgram(Program::Stage stage, const std::string& source,
+                           ProgramInterface iface);
   bool Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t height);
   void ResetStates();
   void CreateBackBuffer(uint32_t width, uint32_t height);
-  void BindTargets();
+  static Layout LayoutFromFvf(uint32_t code);
+  static Layout LayoutFromDecl(const VertexDeclaration& decl);
+  void Touch(Group g) { ++versions_[g]; }
+  void BindTargets(bool needDepth);
   // Binds targets, program, uniforms, textures, raster state and vertex attributes for a draw
-  // from stream 0, or from user memory when upData is given.
-  bool PrepareDraw(PrimitiveType type, const uint8_t* upData, uint32_t upStride, uint32_t vertexCount);
+  // from stream 0, or from user memory when upData is given; only what changed.
+  bool PrepareDraw(PrimitiveType type, const uint8_t* upData, uint32_t upStride,
+                   uint32_t vertexCount);
+  LinkedProgram* CurrentProgram(PrimitiveType type);
+  void UploadUniforms(LinkedProgram& lp);
+  void BindTextures();
+  void ApplySamplers();
+  void ApplyRaster();
+  bool BindVertexInput(const uint8_t* upData, uint32_t upStride, uint32_t vertexCount);
+  // Copies `from` of the source into `to` of a texture level, or of the window when dest is null.
+  void Blit(const SurfacePtr& source, const Rect& from, const Texture* dest, uint32_t destLevel,
+            const Rect& to, bool flip, TexFilter filter);
 
   std::shared_ptr<GlContext> ctx_;
   std::unique_ptr<ShaderCache> shaders_;
   PresentParameters params_;
+  uint32_t presentWidth_ = 0, presentHeight_ = 0;
   SurfacePtr backBuffer_;
   SurfacePtr renderTarget_;
   SurfacePtr depthStencil_;
   SurfacePtr autoDepth_;
-  uint32_t fbo_ = 0;
+  TexturePtr presented_;  // headless presentation surface when the back buffer is scaled
+  uint32_t fbo_ = 0, readFbo_ = 0, drawFbo_ = 0;
   uint32_t vao_ = 0;
   uint32_t upBuffer_ = 0;
   uint32_t samplers_[kMaxStages] = {};
-  bool targetsDirty_ = true;
+  TexturePtr attachedColour_;
+  uint32_t attachedLevel_ = 0;
+  uint32_t attachedDepth_ = 0;
   bool inScene_ = false;
   int lostChecks_ = -1;  // -1: not lost
-  bool presentLost_ = false;
 
   std::array<uint32_t, size_t(RenderState::Count)> rs_{};
   std::array<std::array<uint32_t, size_t(StageState::Count)>, kMaxStages> tss_{};
@@ -314,15 +425,25 @@ class Device {
   Light light_;
   bool lightEnabled_ = false;
   Material material_;
+  Rect scissor_;
 
   uint32_t fvf_ = 0;
   VertexDeclarationPtr decl_;
+  Layout layout_;
   VertexBufferPtr stream_;
   uint32_t streamOffset_ = 0, streamStride_ = 0;
   IndexBufferPtr indices_;
   ProgramPtr vertexProgram_, pixelProgram_;
   std::array<float, 96 * 4> vsConst_{};
   std::array<float, 8 * 4> psConst_{};
+
+  uint32_t dirty_ = ~0u;
+  uint32_t dirtySamplers_ = (1u << kMaxStages) - 1;
+  std::array<uint64_t, kGroups> versions_{};
+  LinkedProgram* program_ = nullptr;  // for the current key
+  bool programForPoints_ = false;     // the key above was made for a point list
+  GlState gl_;
+  DeviceStats stats_;
 };
 
 }  // namespace gfx

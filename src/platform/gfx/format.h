@@ -18,6 +18,7 @@ enum class Format : uint8_t {
   DXT1,
   DXT3,
   DXT5,
+  R32F,      // one float channel, read as (r, 1, 1, 1)
 };
 
 enum class Pool : uint8_t { Default, Managed, SystemMem };
@@ -40,6 +41,7 @@ inline uint32_t TexelBytes(Format f) {
     case Format::A8R8G8B8:
     case Format::X8R8G8B8:
     case Format::V16U16:
+    case Format::R32F:
       return 4;
     case Format::R8G8B8:
       return 3;

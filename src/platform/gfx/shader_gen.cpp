@@ -70,8 +70,8 @@ std::string InterfaceDeclarations(const ProgramInterface& iface, bool vertex) {
     if (u.count > 1) s += "[" + std::to_string(u.count) + "]";
     s += ";\n";
   }
-  if (!vertex)
-    for (const auto& name : iface.samplers) s += "uniform sampler2D " + name + ";\n";
+  for (const auto& name : iface.samplers)
+    if (!name.empty()) s += "uniform sampler2D " + name + ";\n";
   return s;
 }
 
@@ -344,14 +344,14 @@ uint32_t ShaderCache::CompileCustom(bool vertex, const std::string& body,
 }
 
 uint32_t ShaderCache::FixedVertex(const VertexKey& key, uint64_t* id) {
-  auto [it, inserted] = vertex_.try_emplace(key.Bytes());
+  auto [it, inserted] = vertex_.try_emplace(key);
   if (inserted) it->second = {Compile(GL_VERTEX_SHADER, GenerateVertex(key)), NextShaderId()};
   *id = it->second.id;
   return it->second.shader;
 }
 
 uint32_t ShaderCache::FixedFragment(const FragmentKey& key, uint64_t* id) {
-  auto [it, inserted] = fragment_.try_emplace(key.Bytes());
+  auto [it, inserted] = fragment_.try_emplace(key);
   if (inserted) it->second = {Compile(GL_FRAGMENT_SHADER, GenerateFragment(key)), NextShaderId()};
   *id = it->second.id;
   return it->second.shader;
@@ -389,19 +389,19 @@ LinkedProgram* ShaderCache::Get(const VertexKey& vkIn, const Program* vs, const 
       FindLocations(lp);
       lp.vsConst = vs ? glGetUniformLocation(p, "u_vsConst") : -1;
       lp.psConst = ps ? glGetUniformLocation(p, "u_psConst") : -1;
+      glUseProgram(p);
       for (const Program* prog : {vs, ps}) {
         if (!prog) continue;
+        std::vector<int>& named = prog == vs ? lp.vsNamed : lp.psNamed;
         for (const auto& u : prog->Interface().uniforms)
-          lp.named[u.name] = glGetUniformLocation(p, u.name.c_str());
+          named.push_back(glGetUniformLocation(p, u.name.c_str()));
         int unit = 0;
-        glUseProgram(p);
         for (const auto& sname : prog->Interface().samplers) {
-          GLint l = glGetUniformLocation(p, sname.c_str());
+          GLint l = sname.empty() ? -1 : glGetUniformLocation(p, sname.c_str());
           if (l >= 0) glUniform1i(l, unit);
           ++unit;
         }
       }
-      glUseProgram(p);
       for (int i = 0; i < kMaxStages; ++i)
         if (lp.tex[i] >= 0) glUniform1i(lp.tex[i], i);
     }

@@ -1,11 +1,13 @@
 #pragma once
 // GLSL generated from the fixed-function states that change the code, compiled once per key and
 // linked once per (vertex, pixel) pair. Everything else reaches the programs as uniforms.
+#include <array>
 #include <cstdint>
-#include <map>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/gfx/types.h"
 
@@ -22,7 +24,6 @@ struct VertexKey {
   struct Stage {
     uint8_t coordIndex = 0, cameraSpace = 0, transformCount = 0;
   } stages[kMaxStages];
-  std::string Bytes() const { return std::string(reinterpret_cast<const char*>(this), sizeof *this); }
 };
 
 struct FragmentKey {
@@ -33,10 +34,24 @@ struct FragmentKey {
     uint8_t projectDivisor = 0;  // 0: none, else 1-based component of the coordinates to divide by
   } stages[kMaxStages];
   uint8_t specular = 0, pointSprite = 0, flat = 0;
-  std::string Bytes() const { return std::string(reinterpret_cast<const char*>(this), sizeof *this); }
 };
 
-// Uniform locations of a linked program.
+// FNV-1a over the bytes of a key; keys are plain bytes with no padding, zeroed where unused.
+template <class Key>
+struct KeyHash {
+  size_t operator()(const Key& k) const {
+    uint64_t h = 1469598103934665603ull;
+    const auto* p = reinterpret_cast<const uint8_t*>(&k);
+    for (size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return size_t(h);
+  }
+};
+template <class Key>
+struct KeyEqual {
+  bool operator()(const Key& a, const Key& b) const { return std::memcmp(&a, &b, sizeof a) == 0; }
+};
+
+// Uniform locations of a linked program, and the versions of the values it last received.
 struct LinkedProgram {
   uint32_t program = 0;
   int worldView = -1, proj = -1, normalMat = -1, texMat = -1, viewport = -1;
@@ -45,7 +60,12 @@ struct LinkedProgram {
   int ambient = -1, pointSize = -1, tfactor = -1, bumpMat = -1, bumpLum = -1;
   int tex[kMaxStages] = {-1, -1, -1, -1};
   int vsConst = -1, psConst = -1;
-  std::unordered_map<std::string, int> named;
+  // Locations of the custom programs' named uniforms, in the order of their interfaces.
+  std::vector<int> vsNamed, psNamed;
+  // Version of each uniform group (the device's numbering) and of the custom programs' values
+  // this program was last sent; 0: never.
+  std::array<uint64_t, 8> uploaded{};
+  uint64_t vsValues = 0, psValues = 0;
 };
 
 class ShaderCache {
@@ -66,8 +86,15 @@ class ShaderCache {
     uint32_t shader = 0;
     uint64_t id = 0;
   };
-  std::unordered_map<std::string, Compiled> vertex_, fragment_;
-  std::map<std::pair<uint64_t, uint64_t>, LinkedProgram> links_;
+  struct PairHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& p) const {
+      return size_t(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
+    }
+  };
+  std::unordered_map<VertexKey, Compiled, KeyHash<VertexKey>, KeyEqual<VertexKey>> vertex_;
+  std::unordered_map<FragmentKey, Compiled, KeyHash<FragmentKey>, KeyEqual<FragmentKey>> fragment_;
+  // Node-based: pointers to linked programs stay valid as the cache grows.
+  std::unordered_map<std::pair<uint64_t, uint64_t>, LinkedProgram, PairHash> links_;
 };
 
 // Ids for compiled shaders, never reused, so link-cache keys stay unique.

@@ -79,7 +79,17 @@ enum class RenderState : uint8_t {
   DitherEnable,
   NormalizeNormals,
   LocalViewer,
+  ScissorTestEnable,
   Count
+};
+
+// A rectangle of pixels: left and top included, right and bottom excluded.
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+  bool Empty() const { return right <= left || bottom <= top; }
+  bool operator==(const Rect&) const = default;
 };
 
 enum class Cmp : uint32_t { Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };

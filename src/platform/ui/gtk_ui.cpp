@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -369,5 +370,29 @@ void GtkUi::MessageBox(const std::string& text, const std::string& caption) {
 void GtkUi::OpenWebPage(const std::string& address) { ui::OpenWebPage(address); }
 
 bool GtkUi::Pump() { return g_main_context_iteration(nullptr, FALSE); }
+
+void GtkUi::WaitForEvents(const std::vector<int>& fds, int timeoutMs) {
+  GMainContext* context = g_main_context_default();
+  if (!g_main_context_acquire(context)) return;
+  gint priority = 0;
+  const bool ready = g_main_context_prepare(context, &priority);
+  std::vector<GPollFD> polled(8);
+  gint toolkitTimeout = -1;
+  gint count;
+  while ((count = g_main_context_query(context, priority, &toolkitTimeout, polled.data(),
+                                       gint(polled.size()))) > gint(polled.size()))
+    polled.resize(size_t(count));
+  polled.resize(size_t(count));
+  // Ours wait alongside the toolkit's; the sooner of both deadlines ends the wait.
+  for (int fd : fds) polled.push_back(GPollFD{fd, G_IO_IN, 0});
+  int timeout = timeoutMs < 0 ? toolkitTimeout
+                : toolkitTimeout < 0 ? timeoutMs
+                                     : std::min(timeoutMs, int(toolkitTimeout));
+  if (ready) timeout = 0;
+  g_poll(polled.data(), guint(polled.size()), timeout);
+  g_main_context_check(context, priority, polled.data(), count);
+  g_main_context_dispatch(context);
+  g_main_context_release(context);
+}
 
 }  // namespace ui

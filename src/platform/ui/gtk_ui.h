@@ -32,6 +32,9 @@ class GtkUi : public Ui, public window::EventSource {
 
   // Runs the toolkit's pending events.
   bool Pump() override;
+  // Sleeps until the toolkit or one of `fds` has something to read, or timeoutMs pass (-1: no
+  // limit), then runs the toolkit's events that woke it.
+  void WaitForEvents(const std::vector<int>& fds, int timeoutMs);
 
   class Dialog;
 

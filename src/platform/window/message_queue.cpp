@@ -1,5 +1,7 @@
 #include "platform/window/message_queue.h"
 
+#include <algorithm>
+
 namespace window {
 
 MessageQueue::MessageQueue(Clock clock) : clock_(std::move(clock)) {}
@@ -37,12 +39,24 @@ bool MessageQueue::Peek(Message* message) {
   return false;
 }
 
+int MessageQueue::WaitMilliseconds() const {
+  if (!posted_.empty()) return 0;
+  if (timers_.empty()) return -1;
+  const auto now = clock_();
+  auto due = timers_.begin()->second.due;
+  for (const auto& [id, timer] : timers_) due = std::min(due, timer.due);
+  if (due <= now) return 0;
+  // Rounded up: waking a moment early would only poll again.
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+  return static_cast<int>(wait.count());
+}
+
 int RunMessageLoop(MessageQueue& queue, const std::function<void(const Message&)>& dispatch,
-                   const std::function<void()>& idle_sleep) {
+                   const std::function<void(int timeoutMs)>& wait) {
   Message message;
   for (;;) {
     if (!queue.Peek(&message)) {
-      idle_sleep();
+      wait(queue.WaitMilliseconds());
       continue;
     }
     if (message.message == WM_QUIT) return static_cast<int>(message.wParam);

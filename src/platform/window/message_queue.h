@@ -33,6 +33,9 @@ class MessageQueue {
   // Takes the next message, if any: posted ones first, then what the sources deliver, then a due
   // timer.
   bool Peek(Message* message);
+  // How long the thread may wait for events after an empty Peek: until the next timer is due,
+  // 0 when something is waiting already, -1 (for ever) when no timer is armed.
+  int WaitMilliseconds() const;
 
  private:
   Clock clock_;
@@ -45,9 +48,10 @@ class MessageQueue {
   std::map<uintptr_t, Timer> timers_;
 };
 
-// Runs until WM_QUIT: each message taken is dispatched; an empty poll sleeps idle_sleep. Returns
-// the quit message's exit code.
+// Runs until WM_QUIT: each message taken is dispatched; after an empty poll, `wait` blocks until
+// an event comes or the given milliseconds (the queue's WaitMilliseconds) have passed. Returns the
+// quit message's exit code.
 int RunMessageLoop(MessageQueue& queue, const std::function<void(const Message&)>& dispatch,
-                   const std::function<void()>& idle_sleep);
+                   const std::function<void(int timeoutMs)>& wait);
 
 }  // namespace window

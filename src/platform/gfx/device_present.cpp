@@ -1,0 +1,155 @@
+// The device's life: creation on a context, the back buffer, presentation, loss and reset.
+#include "platform/gfx/device.h"
+#include "platform/gfx/device_gl.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/shader_gen.h"
+
+namespace gfx {
+
+Device::Device() = default;
+
+Device::~Device() {
+  if (!ctx_) return;
+  ctx_->MakeCurrent();
+  shaders_.reset();
+  const GLuint fbos[3] = {fbo_, readFbo_, drawFbo_};
+  glDeleteFramebuffers(3, fbos);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteBuffers(1, &upBuffer_);
+  glDeleteSamplers(kMaxStages, samplers_);
+}
+
+std::shared_ptr<Device> Device::CreateHeadless(uint32_t width, uint32_t height) {
+  auto ctx = GlContext::CreateSurfaceless();
+  if (!ctx) return nullptr;
+  std::shared_ptr<Device> d(new Device);
+  if (!d->Init(std::move(ctx), width, height)) return nullptr;
+  return d;
+}
+
+std::shared_ptr<Device> Device::CreateForX11Window(void* display, unsigned long window,
+                                                   uint32_t width, uint32_t height) {
+  auto ctx = GlContext::CreateForX11(display, window);
+  if (!ctx) return nullptr;
+  std::shared_ptr<Device> d(new Device);
+  if (!d->Init(std::move(ctx), width, height)) return nullptr;
+  return d;
+}
+
+bool Device::Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0) return false;
+  ctx_ = std::move(ctx);
+  ctx_->MakeCurrent();
+  shaders_ = std::make_unique<ShaderCache>();
+  presentWidth_ = width;
+  presentHeight_ = height;
+  glGenFramebuffers(1, &fbo_);
+  glGenFramebuffers(1, &readFbo_);
+  glGenFramebuffers(1, &drawFbo_);
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &upBuffer_);
+  glGenSamplers(kMaxStages, samplers_);
+  glBindVertexArray(vao_);
+  // Each stage keeps its sampler object; only the sampler's parameters change.
+  for (int i = 0; i < kMaxStages; ++i) glBindSampler(GLuint(i), samplers_[i]);
+  const float border[4] = {0, 0, 0, 0};
+  for (GLuint s : samplers_) glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  // Surfaces are stored top row first, so a sprite's top-left is GL's lower-left.
+  glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glFrontFace(GL_CCW);
+  // What the context starts with, so the first draw sends only what differs.
+  gl_.srcBlend = uint32_t(Blend::One);
+  gl_.destBlend = uint32_t(Blend::Zero);
+  gl_.depthFunc = uint32_t(Cmp::Less);
+  gl_.cull = uint32_t(Cull::None);
+  CreateBackBuffer(width, height);
+  ResetStates();
+  return true;
+}
+
+void Device::CreateBackBuffer(uint32_t width, uint32_t height) {
+  params_ = {width, height};
+  TexturePtr color(new Texture(ctx_, width, height, 1, usage::kRenderTarget, Format::A8R8G8B8,
+                               Pool::Default));
+  backBuffer_ = color->GetSurfaceLevel(0);
+  backBuffer_->backBuffer_ = true;
+  autoDepth_.reset(new Surface);
+  autoDepth_->ctx_ = ctx_;
+  autoDepth_->depth_ = true;
+  autoDepth_->width_ = width;
+  autoDepth_->height_ = height;
+  renderTarget_ = backBuffer_;
+  depthStencil_ = autoDepth_;
+  dirty_ |= kDirtyTargets;
+  // A back buffer of the presentation size is shown as it is.
+  if (width == presentWidth_ && height == presentHeight_) presented_.reset();
+}
+
+Result Device::Present() {
+  if (lostChecks_ >= 0) return Result::DeviceLost;
+  ctx_->MakeCurrent();
+  const Rect whole{0, 0, int32_t(params_.backBufferWidth), int32_t(params_.backBufferHeight)};
+  const Rect shown{0, 0, int32_t(presentWidth_), int32_t(presentHeight_)};
+  const TexFilter filter = whole == shown ? TexFilter::Point : TexFilter::Linear;
+  if (ctx_->HasWindow()) {
+    // The only flip: window rows run bottom-up in GL.
+    Blit(backBuffer_, whole, nullptr, 0, shown, true, filter);
+    ctx_->SwapBuffers();
+    return Result::Ok;
+  }
+  if (!(whole == shown)) {
+    if (!presented_)
+      presented_.reset(new Texture(ctx_, presentWidth_, presentHeight_, 1, usage::kRenderTarget,
+                                   Format::A8R8G8B8, Pool::Default));
+    Blit(backBuffer_, whole, presented_.get(), 0, shown, false, filter);
+  }
+  glFlush();
+  return Result::Ok;
+}
+
+void Device::WaitIdle() {
+  ctx_->MakeCurrent();
+  glFinish();
+}
+
+Image Device::GetRenderTargetData(const SurfacePtr& surface) const {
+  if (!surface) return {};
+  ctx_->MakeCurrent();
+  return surface->Read();
+}
+
+Image Device::ReadBackBuffer() const { return GetRenderTargetData(backBuffer_); }
+
+Image Device::ReadPresented() const {
+  if (!presented_) return ReadBackBuffer();
+  ctx_->MakeCurrent();
+  return presented_->ReadLevel(0);
+}
+
+Result Device::TestCooperativeLevel() {
+  if (lostChecks_ < 0) return Result::Ok;
+  if (lostChecks_ > 0) {
+    --lostChecks_;
+    return Result::DeviceLost;
+  }
+  return Result::DeviceNotReset;
+}
+
+Result Device::Reset(const PresentParameters& params) {
+  if (lostChecks_ > 0) return Result::DeviceLost;
+  lostChecks_ = -1;
+  ctx_->MakeCurrent();
+  uint32_t w = params.backBufferWidth ? params.backBufferWidth : params_.backBufferWidth;
+  uint32_t h = params.backBufferHeight ? params.backBufferHeight : params_.backBufferHeight;
+  if (w != params_.backBufferWidth || h != params_.backBufferHeight) CreateBackBuffer(w, h);
+  ResetStates();
+  return Result::Ok;
+}
+
+void Device::SimulateDeviceLoss(int lostChecks) { lostChecks_ = lostChecks < 0 ? 0 : lostChecks; }
+
+size_t Device::LinkedProgramCount() const { return shaders_->LinkedCount(); }
+
+}  // namespace gfx

@@ -394,7 +394,7 @@ TEST(ImageTest, JpegsOfEveryColourSpaceAreOpaqueArgbAndDamagedOnesFail) {
   EXPECT_FALSE(DecodeImage(cut.data(), cut.size(), &img));
 }
 
-TEST(ImageTest, HeadersBeyondTheBudgetAreRefused) {
+TEST(ImageTest, HeadersBeyondTheBudgetOrTheFileAreRefused) {
   const std::tuple<uint64_t, uint64_t, bool> budget[] = {
       {8192, 4096, true}, {4096, 8192, true}, {1, 8192, true}, {8192, 4097, false},
       {8193, 1, false},   {0, 5, false},      {5, 0, false}};
@@ -440,8 +440,18 @@ TEST(ImageTest, HeadersBeyondTheBudgetAreRefused) {
   ASSERT_TRUE(DecodeImage(bmp.data(), bmp.size(), &img));
   le(bmp, 18, 8192, 4);
   le(bmp, 22, 4097, 4);
+  // Within the budget but beyond the bytes: stb_image would read the missing texels as zeros.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+  tga.resize(tga.size() + 12, 0x40);
+  ASSERT_TRUE(DecodeImage(tga.data(), tga.size(), &img));
+  le(tga, 12, 64, 2);
+  le(tga, 14, 64, 2);
+  std::vector<uint8_t> shortBmp = bmp;
+  le(shortBmp, 18, 64, 4);
+  le(shortBmp, 22, 64, 4);
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
-      {"PNG", png}, {"JPEG", jpg}, {"DDS", dds}, {"BMP", bmp}};
+      {"PNG", png}, {"JPEG", jpg}, {"DDS", dds}, {"BMP", bmp},
+      {"TGA short of its texels", tga}, {"BMP short of its texels", shortBmp}};
   for (const auto& [name, file] : files) {
     EXPECT_FALSE(DecodeImage(file.data(), file.size(), &img)) << name;
     EXPECT_TRUE(img.empty()) << name;

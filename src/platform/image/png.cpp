@@ -65,6 +65,12 @@ bool ReadHeader(png_structp png, png_infop info, Header* header) {
   header->width = png_get_image_width(png, info);
   header->height = png_get_image_height(png, info);
   if (!WithinImageBudget(header->width, header->height)) return false;
+  // Deflate packs at most 1032 bytes into one, so the rest of the file bounds the texels too.
+  const uint64_t rowBytes =
+      (uint64_t(header->width) * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) /
+      8;
+  const auto* source = static_cast<const Source*>(png_get_io_ptr(png));
+  if (uint64_t(header->height) * (rowBytes + 1) > uint64_t(source->left) * 1032) return false;
   const int colour = png_get_color_type(png, info);
   const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   header->alpha = (colour & PNG_COLOR_MASK_ALPHA) || transparency;

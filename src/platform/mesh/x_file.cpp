@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -84,8 +85,9 @@ class Parser {
   bool ReadFloat(float* v) {
     Token t = NextValue();
     if (t.kind != TokenKind::Integer && t.kind != TokenKind::Float) return false;
+    if (!(std::fabs(t.number) <= FLT_MAX)) return false;  // also refuses NaN
     *v = float(t.number);
-    return std::isfinite(*v);
+    return true;
   }
 
   // A count of items of `valuesEach` numbers that the rest of the file could hold.

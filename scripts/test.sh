@@ -27,7 +27,7 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-120}
 READER_FUZZ_SECONDS=${READER_FUZZ_SECONDS:-45}
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined" \
   -DSCENEPORTER_FUZZ=ON -DSCENEPORTER_TESTS=OFF -DSCENEPORTER_GFX=OFF
 cmake --build build-fuzz -j2 \
   --target load_fuzzer picture_fuzzer x_mesh_fuzzer effect_fuzzer make_fuzz_seeds

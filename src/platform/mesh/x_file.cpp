@@ -251,7 +251,8 @@ class Parser {
   // Faces past the end of the list take its last material, as D3DX reads short lists.
   bool ReadMaterialList(MeshObject* mesh) {
     uint32_t materialCount = 0, indexCount = 0;
-    if (!ReadUnsigned(&materialCount) || !ReadCount(&indexCount, 1)) return false;
+    // Each material follows as an object or a reference, so the bytes bound their count too.
+    if (!ReadCount(&materialCount, 1) || !ReadCount(&indexCount, 1)) return false;
     std::vector<uint32_t> materials(mesh->FaceCount(), 0);
     for (uint32_t i = 0; i < indexCount; ++i) {
       uint32_t m = 0;

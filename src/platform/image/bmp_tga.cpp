@@ -37,11 +37,13 @@ uint32_t Le(const uint8_t* p, int bytes) {
 // two bytes).
 bool FileCouldHoldTexels(const uint8_t* data, size_t size, uint64_t w, uint64_t h) {
   uint64_t bytes = 0;
-  if (size >= 30 && data[0] == 'B' && data[1] == 'M') {
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+    if (size < 30) return false;
     const uint32_t headerSize = Le(data + 14, 4);
     const uint64_t bits = Le(data + (headerSize == 12 ? 24 : 28), 2);
     bytes = (w * bits + 31) / 32 * 4 * h;
-  } else if (size >= 18) {
+  } else {
+    if (size < 18) return false;
     const bool runLength = data[2] & 8;
     const uint64_t texelBytes = (uint64_t(data[16]) + 7) / 8;
     const uint64_t mapBytes = data[1] == 1 ? Le(data + 5, 2) * ((uint64_t(data[7]) + 7) / 8) : 0;

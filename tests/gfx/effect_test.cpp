@@ -1,7 +1,8 @@
+#include "platform/effect/effect.h"
+
 #include <string>
 
 #include "gfx_test_util.h"
-#include "platform/effect/effect.h"
 #include "platform/effect/effect_file.h"
 
 using namespace gfx;
@@ -168,11 +169,13 @@ TEST(EffectFileTest, ReadsWithoutADeviceAndRefusesWrongTypesAndSizesWithAReason)
     for (size_t i = 0; i < n; ++i) out += (i ? "," : "") + s;
     return out;
   };
-  const std::string technique = R"({"name": "T", "passes": [{"pixelShader": "void ps_main() {}"}]})";
+  const std::string technique =
+      R"({"name": "T", "passes": [{"pixelShader": "void ps_main() {}"}]})";
   const std::string pass = R"({"pixelShader": "void ps_main() {}"})";
   auto floats = [](int n) {
     std::string out;
-    for (int i = 0; i < n; ++i) out += (i ? "," : "") + ("{\"name\": \"p" + std::to_string(i) + "\", \"type\": \"float\"}");
+    for (int i = 0; i < n; ++i)
+      out += (i ? "," : "") + ("{\"name\": \"p" + std::to_string(i) + "\", \"type\": \"float\"}");
     return out;
   };
   const std::string bad[] = {
@@ -187,7 +190,8 @@ TEST(EffectFileTest, ReadsWithoutADeviceAndRefusesWrongTypesAndSizesWithAReason)
       replace("\"DestBlend\": \"InvSrcAlpha\"", "\"DestBlend\": 4294967296"),
       replace("\"DestBlend\": \"InvSrcAlpha\"", "\"DestBlend\": 1.5"),
       replace("\"states\": {\"AlphaBlendEnable\": false}", "\"states\": [\"AlphaBlendEnable\"]"),
-      replace("\"pixelShader\": \"void ps_main() { oC0", "\"pixelShader\": 5, \"x\": \"void ps_main() { oC0"),
+      replace("\"pixelShader\": \"void ps_main() { oC0",
+              "\"pixelShader\": 5, \"x\": \"void ps_main() { oC0"),
       replace("\"samplers\": [", "\"samplers\": 3, \"x\": ["),
       replace("\"name\": \"MaskSampler\"", "\"name\": \"Mask\""),
       replace("\"techniques\": [", "\"techniques\": [" + repeat(technique, 16) + ","),

@@ -1,3 +1,5 @@
+#include "platform/image/image.h"
+
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 #include <zlib.h>
@@ -7,7 +9,6 @@
 #include <tuple>
 
 #include "platform/image/dds.h"
-#include "platform/image/image.h"
 #include "test_images.h"
 
 using namespace gfx;
@@ -300,7 +301,8 @@ std::vector<uint8_t> Png(const PngSpec& s) {
     data.insert(data.begin(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
     const uint32_t crc = uint32_t(crc32(0, data.data(), uInt(data.size())));
-    out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    out.insert(out.end(),
+               {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
   };
   auto be32 = [](uint32_t v) {
     return std::vector<uint8_t>{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
@@ -344,18 +346,48 @@ TEST(ImageTest, PngFormsComeOutAsArgbWithAlphaOnlyWhereTheFileHasIt) {
     Format format;
   } cases[] = {
       {"grey", {2, 1, 8, 0, 0, {0, 10, 77}, {}, {}}, 1, 0, {77, 77, 77, 255}, Format::X8R8G8B8},
-      {"grey with alpha", {1, 1, 8, 4, 0, {0, 77, 128}, {}, {}}, 0, 0, {77, 77, 77, 128}, Format::A8R8G8B8},
-      {"1-bit grey", {3, 1, 1, 0, 0, {0, 0x40}, {}, {}}, 1, 0, {255, 255, 255, 255}, Format::X8R8G8B8},
-      {"palette", {2, 1, 8, 3, 0, {0, 1, 0}, {0, 0, 0, 10, 20, 30}, {}}, 0, 0, {30, 20, 10, 255},
+      {"grey with alpha",
+       {1, 1, 8, 4, 0, {0, 77, 128}, {}, {}},
+       0,
+       0,
+       {77, 77, 77, 128},
+       Format::A8R8G8B8},
+      {"1-bit grey",
+       {3, 1, 1, 0, 0, {0, 0x40}, {}, {}},
+       1,
+       0,
+       {255, 255, 255, 255},
        Format::X8R8G8B8},
-      {"palette with transparency", {2, 1, 8, 3, 0, {0, 1, 0}, {0, 0, 0, 10, 20, 30}, {255, 99}},
-       0, 0, {30, 20, 10, 99}, Format::A8R8G8B8},
-      {"16-bit colour keeps the high bytes", {1, 1, 16, 2, 0, {0, 0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF}, {}, {}},
-       0, 0, {0x00, 0xAB, 0x12, 255}, Format::X8R8G8B8},
-      {"colour key", {2, 1, 8, 2, 0, {0, 1, 2, 3, 4, 5, 6}, {}, {0, 1, 0, 2, 0, 3}}, 0, 0,
-       {3, 2, 1, 0}, Format::A8R8G8B8},
+      {"palette",
+       {2, 1, 8, 3, 0, {0, 1, 0}, {0, 0, 0, 10, 20, 30}, {}},
+       0,
+       0,
+       {30, 20, 10, 255},
+       Format::X8R8G8B8},
+      {"palette with transparency",
+       {2, 1, 8, 3, 0, {0, 1, 0}, {0, 0, 0, 10, 20, 30}, {255, 99}},
+       0,
+       0,
+       {30, 20, 10, 99},
+       Format::A8R8G8B8},
+      {"16-bit colour keeps the high bytes",
+       {1, 1, 16, 2, 0, {0, 0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF}, {}, {}},
+       0,
+       0,
+       {0x00, 0xAB, 0x12, 255},
+       Format::X8R8G8B8},
+      {"colour key",
+       {2, 1, 8, 2, 0, {0, 1, 2, 3, 4, 5, 6}, {}, {0, 1, 0, 2, 0, 3}},
+       0,
+       0,
+       {3, 2, 1, 0},
+       Format::A8R8G8B8},
       // Adam7 passes of a 2 x 2 picture: (0, 0) in pass 1, (1, 0) in pass 6, row 1 in pass 7.
-      {"interlaced", {2, 2, 8, 0, 1, {0, 10, 0, 20, 0, 30, 40}, {}, {}}, 1, 1, {40, 40, 40, 255},
+      {"interlaced",
+       {2, 2, 8, 0, 1, {0, 10, 0, 20, 0, 30, 40}, {}, {}},
+       1,
+       1,
+       {40, 40, 40, 255},
        Format::X8R8G8B8},
   };
   for (const Case& c : cases) {
@@ -372,7 +404,8 @@ TEST(ImageTest, PngFormsComeOutAsArgbWithAlphaOnlyWhereTheFileHasIt) {
 
 TEST(ImageTest, JpegsOfEveryColourSpaceAreOpaqueArgbAndDamagedOnesFail) {
   // Grey, and Adobe CMYK: red = (inverted C) x (inverted K) / 255 as stored.
-  const std::vector<uint8_t> grey = TurboJpeg(std::vector<uint8_t>(64, 90), 8, 8, TJPF_GRAY, TJSAMP_GRAY);
+  const std::vector<uint8_t> grey =
+      TurboJpeg(std::vector<uint8_t>(64, 90), 8, 8, TJPF_GRAY, TJSAMP_GRAY);
   std::vector<uint8_t> cmykPixels;
   for (int i = 0; i < 64; ++i) cmykPixels.insert(cmykPixels.end(), {200, 100, 50, 128});
   const std::vector<uint8_t> cmyk = TurboJpeg(cmykPixels, 8, 8, TJPF_CMYK, TJSAMP_444);
@@ -433,8 +466,8 @@ TEST(ImageTest, HeadersBeyondTheBudgetOrTheFileAreRefused) {
   le(dds, 4 + 8, 4097, 4);
   le(dds, 4 + 12, 8192, 4);
   // A bitmap of 2 x 2 texels: width and height are at bytes 18 and 22.
-  std::vector<uint8_t> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                              2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0};
+  std::vector<uint8_t> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0,  54, 0, 0, 0, 40, 0,  0, 0, 2,
+                              0,   0,   0,  2, 0, 0, 0, 1, 0, 24, 0,  0, 0, 0, 0,  16, 0, 0, 0};
   bmp.resize(54, 0);
   bmp.resize(70, 0x7F);
   ASSERT_TRUE(DecodeImage(bmp.data(), bmp.size(), &img));
@@ -450,8 +483,12 @@ TEST(ImageTest, HeadersBeyondTheBudgetOrTheFileAreRefused) {
   le(shortBmp, 18, 64, 4);
   le(shortBmp, 22, 64, 4);
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
-      {"PNG", png}, {"JPEG", jpg}, {"DDS", dds}, {"BMP", bmp},
-      {"TGA short of its texels", tga}, {"BMP short of its texels", shortBmp}};
+      {"PNG", png},
+      {"JPEG", jpg},
+      {"DDS", dds},
+      {"BMP", bmp},
+      {"TGA short of its texels", tga},
+      {"BMP short of its texels", shortBmp}};
   for (const auto& [name, file] : files) {
     EXPECT_FALSE(DecodeImage(file.data(), file.size(), &img)) << name;
     EXPECT_TRUE(img.empty()) << name;

@@ -194,8 +194,9 @@ TEST(XMeshTest, FramesNormalsMaterialsAndPolygonsReadAlikeInEveryForm) {
   ASSERT_EQ(mesh.FaceCount(), 4u);
   // Material 0 first (the sides, in file order), then the base as a fan around its first corner,
   // all moved by the child's scale of 2 and then the root's shift of 10 along x.
-  const float expect[12][3] = {{10, 0, 0}, {12, 0, 0}, {11, 1, 2}, {12, 2, 0}, {10, 2, 0}, {11, 1, 2},
-                               {10, 0, 0}, {12, 0, 0}, {12, 2, 0}, {10, 0, 0}, {12, 2, 0}, {10, 2, 0}};
+  const float expect[12][3] = {{10, 0, 0}, {12, 0, 0}, {11, 1, 2}, {12, 2, 0},
+                               {10, 2, 0}, {11, 1, 2}, {10, 0, 0}, {12, 0, 0},
+                               {12, 2, 0}, {10, 0, 0}, {12, 2, 0}, {10, 2, 0}};
   for (size_t i = 0; i < 12; ++i)
     for (int k = 0; k < 3; ++k)
       EXPECT_FLOAT_EQ(mesh.vertices[mesh.indices[i]].position[k], expect[i][k]) << i;
@@ -244,11 +245,17 @@ TEST(XMeshTest, CountsBeyondTheBytesTheBudgetsOrTheMeshAreRefused) {
       {"more triangles than the budget",
        test::Bytes(head + "3; 0;0;0;, 1;0;0;, 0;1;0;;\n1; 131075;" + repeat("0,1,2,", 43691) +
                    "0,1;; }")},
-      {"a face count the rest of the file cannot hold", test::Bytes(head + "1; 0;0;0;; 4000; 3;0,0,0;; }")},
-      {"normals for other faces", test::Bytes(replace("}\n", " MeshNormals { 1; 0;0;1;; 2; 4;0,0,0,0;, 4;0,0,0,0;; }\n}\n"))},
-      {"a normal index past the normals", test::Bytes(replace("}\n", " MeshNormals { 1; 0;0;1;; 6;" + repeat("4;0,0,0,1;,", 6) + "; }\n}\n"))},
-      {"texture coordinates for other vertices", test::Bytes(replace("}\n", " MeshTextureCoords { 2; 0;0;, 1;1;; }\n}\n"))},
-      {"a material past the list", test::Bytes(replace("}\n", " MeshMaterialList { 1; 6; 0,0,0,0,0,1;; }\n}\n"))},
+      {"a face count the rest of the file cannot hold",
+       test::Bytes(head + "1; 0;0;0;; 4000; 3;0,0,0;; }")},
+      {"normals for other faces",
+       test::Bytes(replace("}\n", " MeshNormals { 1; 0;0;1;; 2; 4;0,0,0,0;, 4;0,0,0,0;; }\n}\n"))},
+      {"a normal index past the normals",
+       test::Bytes(
+           replace("}\n", " MeshNormals { 1; 0;0;1;; 6;" + repeat("4;0,0,0,1;,", 6) + "; }\n}\n"))},
+      {"texture coordinates for other vertices",
+       test::Bytes(replace("}\n", " MeshTextureCoords { 2; 0;0;, 1;1;; }\n}\n"))},
+      {"a material past the list",
+       test::Bytes(replace("}\n", " MeshMaterialList { 1; 6; 0,0,0,0,0,1;; }\n}\n"))},
       {"frames nested 65 deep", test::Bytes("xof 0303txt 0032\n" + nestedFrames)},
       {"a compressed file larger than it says", declaresLess},
       {"a float size that is neither 32 nor 64 bits", test::Bytes(replace("0032", "0016"))},
@@ -262,7 +269,8 @@ TEST(XMeshTest, CountsBeyondTheBytesTheBudgetsOrTheMeshAreRefused) {
   const std::string deepUnknown =
       "xof 0303txt 0032\n" + repeat("Unknown {", 100000) + repeat("}", 100000) + cube.substr(16);
   MeshData mesh;
-  EXPECT_TRUE(LoadXMesh(reinterpret_cast<const uint8_t*>(deepUnknown.data()), deepUnknown.size(), &mesh));
+  EXPECT_TRUE(
+      LoadXMesh(reinterpret_cast<const uint8_t*>(deepUnknown.data()), deepUnknown.size(), &mesh));
 }
 
 TEST(XMeshTest, AFanOfTheWholeBudgetAroundOneVertexLoads) {
@@ -270,8 +278,8 @@ TEST(XMeshTest, AFanOfTheWholeBudgetAroundOneVertexLoads) {
   const int ring = 1000, corners = int(kMaxXTriangles) + 2;
   std::string x = "xof 0303txt 0032\nMesh {\n" + std::to_string(ring + 1) + ";\n0;0;0;,\n";
   for (int i = 0; i < ring; ++i)
-    x += std::to_string(std::cos(i * 0.00628)) + ";" + std::to_string(std::sin(i * 0.00628)) + ";0;" +
-         (i + 1 < ring ? ",\n" : ";\n");
+    x += std::to_string(std::cos(i * 0.00628)) + ";" + std::to_string(std::sin(i * 0.00628)) +
+         ";0;" + (i + 1 < ring ? ",\n" : ";\n");
   x += "1;\n" + std::to_string(corners) + ";0";
   for (int i = 1; i < corners; ++i) x += "," + std::to_string(1 + i % ring);
   x += ";;\n}\n";

@@ -98,7 +98,9 @@ class XWriter {
 
   // "template Name { <guid> DWORD value; }", which readers pass over.
   XWriter& Template(const std::string& name) {
-    if (Text()) return Put("template " + name + " {\n <10DFDFC2-7F1A-4E71-9E59-1E2BA1A4C3F5>\n DWORD value;\n}\n");
+    if (Text())
+      return Put("template " + name +
+                 " {\n <10DFDFC2-7F1A-4E71-9E59-1E2BA1A4C3F5>\n DWORD value;\n}\n");
     Token(31);
     NameToken(name);
     Token(10);
@@ -171,7 +173,9 @@ class XWriter {
     return *this;
   }
   // Only in the text form: a comment line.
-  XWriter& Comment(const std::string& s) { return Text() ? Put("// " + s + "\n# " + s + "\n") : *this; }
+  XWriter& Comment(const std::string& s) {
+    return Text() ? Put("// " + s + "\n# " + s + "\n") : *this;
+  }
 
   const std::vector<uint8_t>& bytes() const { return out_; }
 
@@ -203,7 +207,8 @@ inline std::vector<uint8_t> Mszip(const std::vector<uint8_t>& file, size_t block
   std::vector<uint8_t> out(file.begin(), file.begin() + 16);
   std::memcpy(&out[8], file[8] == 't' ? "tzip" : "bzip", 4);
   const uint32_t total = uint32_t(file.size());
-  out.insert(out.end(), reinterpret_cast<const uint8_t*>(&total), reinterpret_cast<const uint8_t*>(&total) + 4);
+  out.insert(out.end(), reinterpret_cast<const uint8_t*>(&total),
+             reinterpret_cast<const uint8_t*>(&total) + 4);
   for (size_t at = 16; at < file.size(); at += blockSize) {
     const size_t raw = std::min(blockSize, file.size() - at);
     z_stream z{};

@@ -1,9 +1,12 @@
 #include "lights/flame_light.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "document/doc_res_manager.h"
 #include "platform/gfx/shader_asm.h"
+#include "platform/image/image.h"
 #include "render/render_context.h"
 
 DS_FlameLight::HeatHaze::HeatHaze() {
@@ -66,6 +69,9 @@ constexpr float kBaseStep = 0.005f;
 // Their picture's last rows stay unused, so clamped look-ups below the fire see nothing.
 constexpr float kFlameBottomV = 0.95f;
 
+// The largest shift the shader's scale (1 - v) x c4.x + c4.y reaches, at v = 0.
+constexpr float kLargestScale = kLayerWeights[3][0] + kLayerWeights[3][1];
+
 void WriteQuad(DS_SimpleMesh<DX_V::PT>& quad, const DX_V::PT (&corners)[4]) {
   DX_V::PT* v = quad.Lock();
   if (!v) return;
@@ -75,17 +81,48 @@ void WriteQuad(DS_SimpleMesh<DX_V::PT>& quad, const DX_V::PT (&corners)[4]) {
 
 }  // namespace
 
+DS_FlameLight::FlameReach DS_FlameLight::ReachOf(const gfx::TexturePtr& flame,
+                                                 const gfx::TexturePtr& noise) {
+  if (!flame || !noise) return {};
+  const gfx::Image picture = gfx::Decompress(flame->ReadLevel(0));
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+  for (uint32_t y = 0; y < picture.height; ++y)
+    for (uint32_t x = 0; x < picture.width; ++x)
+      if (gfx::ReadTexel(picture, x, y).a > 0) {
+        x0 = std::min(x0, int(x)), x1 = std::max(x1, int(x));
+        y0 = std::min(y0, int(y)), y1 = std::max(y1, int(y));
+      }
+  if (x1 < 0) return {};
+  // One texel more on each side for the filter; a side that reaches the picture's edge reaches
+  // on without end, since look-ups beyond it are clamped to the edge.
+  const float w = float(picture.width), h = float(picture.height), far = 1e9f;
+  FlameReach reach{x0 == 0 ? -far : float(x0 - 1) / w, y0 == 0 ? -far : float(y0 - 1) / h,
+                   x1 + 1 == int(picture.width) ? far : float(x1 + 2) / w,
+                   y1 + 1 == int(picture.height) ? far : float(y1 + 2) / h};
+
+  // The noise moves a look-up by the layers' weighted sum of signed texels (2n - 1).
+  const gfx::Image layers = gfx::Decompress(noise->ReadLevel(0));
+  float reachU = 0, reachV = 0;
+  for (uint32_t y = 0; y < layers.height; ++y)
+    for (uint32_t x = 0; x < layers.width; ++x) {
+      const gfx::Texel t = gfx::ReadTexel(layers, x, y);
+      reachU = std::max(reachU, std::fabs(2 * t.r - 1));
+      reachV = std::max(reachV, std::fabs(2 * t.g - 1));
+    }
+  reachU *= (kLayerWeights[0][0] + kLayerWeights[1][0] + kLayerWeights[2][0]) * kLargestScale;
+  reachV *= (kLayerWeights[0][1] + kLayerWeights[1][1] + kLayerWeights[2][1]) * kLargestScale;
+  return {std::max(0.0f, reach.u0 - reachU), std::max(0.0f, reach.v0 - reachV),
+          std::min(1.0f, reach.u1 + reachU), std::min(kFlameBottomV, reach.v1 + reachV)};
+}
+
 void DS_FlameLight::OnCreateDevice(const DS_RenderContext& context) {
   DS_2D_Light::OnCreateDevice(context);
   gfx::Device& d = context.device;
 
   flame = ImageOf(flameTexture).texture;
   noise = ImageOf(noiseTexture).texture;
+  flameReach = ReachOf(flame, noise);
   MakeQuad(d, flameQuad);
-  WriteQuad(flameQuad, {{0, 0, 0, 0, 0},
-                        {800, 0, 0, 1, 0},
-                        {0, 600, 0, 0, kFlameBottomV},
-                        {800, 600, 0, 1, kFlameBottomV}});
 
   MakeQuad(d, heatHaze.quad);
   WriteQuad(heatHaze.quad,
@@ -109,12 +146,16 @@ void DS_FlameLight::RebindPicture() {
   const float w = float(PictureWidth()), h = float(PictureHeight());
   WriteQuad(heatHaze.quad, {{0, h, 0, 0, 1}, {0, 0, 0, 0, 0}, {w, h, 0, 1, 1}, {w, 0, 0, 1, 0}});
   heatHaze.aspect = w > 0 ? h / w : 1.0f;
+  // The whole quad spans the picture's width from top to bottom with v running 0..0.95; the part
+  // drawn keeps the same coordinates at the same places.
   const float lowered = kBaseStep * float(flameBase.value);
   const float top = (kFlameTop + lowered) * h, bottom = (1.0f + lowered) * h;
-  WriteQuad(flameQuad, {{0, top, 0, 0, 0},
-                        {w, top, 0, 1, 0},
-                        {0, bottom, 0, 0, kFlameBottomV},
-                        {w, bottom, 0, 1, kFlameBottomV}});
+  const FlameReach& r = flameReach;
+  auto y = [&](float v) { return top + (bottom - top) * v / kFlameBottomV; };
+  WriteQuad(flameQuad, {{w * r.u0, y(r.v0), 0, r.u0, r.v0},
+                        {w * r.u1, y(r.v0), 0, r.u1, r.v0},
+                        {w * r.u0, y(r.v1), 0, r.u0, r.v1},
+                        {w * r.u1, y(r.v1), 0, r.u1, r.v1}});
 }
 
 void DS_FlameLight::SetShaderConstants(gfx::Device& d) const {
@@ -176,7 +217,7 @@ void DS_FlameLight::DrawBackground() {
   SetShaderConstants(*d);
   DS_2D_Light::DrawBackground();
   // Flames need their picture, its noise and both shaders; without any of them none are drawn.
-  if (!flameOn.value || !flame || !noise || !flameVertexShader || !flamePixelShader ||
+  if (!flameOn.value || flameReach.Empty() || !flameVertexShader || !flamePixelShader ||
       !flameQuad.vertexBuffer)
     return;
   d->SetRenderState(RenderState::AlphaBlendEnable, 1);

@@ -53,6 +53,16 @@ class DS_FlameLight : public DS_2D_Light {
   gfx::ProgramPtr flameVertexShader;
   gfx::ProgramPtr flamePixelShader;
 
+  // Where in the flame quad's coordinates (u 0..1, v 0..0.95) a flame can show: the flame
+  // picture's visible texels widened by the farthest the noise can move a look-up. Only this part
+  // of the quad is drawn; everywhere else the look-ups find nothing to show.
+  struct FlameReach {
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    bool Empty() const { return !(u0 < u1 && v0 < v1); }
+  };
+  static FlameReach ReachOf(const gfx::TexturePtr& flame, const gfx::TexturePtr& noise);
+  FlameReach flameReach;
+
  private:
   bool HazeShown() const { return hazeOn.value != 0 && heatHaze.effect; }
   // Layer speeds and tiling, the flame clock, the layer weights.

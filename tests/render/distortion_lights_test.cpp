@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "lights/fake_lake.h"
@@ -383,6 +384,26 @@ TEST_F(FlameTest, FlamesBurnFromTheirBaseAndFlicker) {
     }
     flame.flameSpeed.elapsed = flame.flameSpeed.lastTime = 0;
   }
+}
+
+// Only the part of the quad where the flame picture can show is drawn, with the coordinates the
+// whole quad has there: a block in the middle of the picture lands in the middle of the quad.
+TEST_F(FlameTest, OnlyThePartOfTheQuadAFlameCanReachIsDrawnInItsPlace) {
+  AddPicture(7, test::MakeImage(64, 64, [](int x, int y) {
+               return x >= 24 && x < 40 && y >= 24 && y < 40 ? 0xFFFF8000u : 0x00FF8000u;
+             }));
+  AddPicture(8, test::MakeImage(4, 4, [](int, int) { return 0xFF808080u; }));  // no shifts
+  flame.hazeOn.value = 0;
+  Prepare(flame);
+  const auto& r = flame.flameReach;
+  EXPECT_LT(r.u1 - r.u0, 0.4f);
+  EXPECT_LT(r.v1 - r.v0, 0.4f);
+  // The quad spans rows 42..120 with v 0..0.95: the block covers x 60..100, y 72.8..93.3.
+  const gfx::Image shot = FrameAt(flame, 0);
+  for (auto [x, y] : {std::pair{80, 83}, {62, 75}, {98, 91}})
+    EXPECT_TRUE(Near(PixelAt(shot, x, y), {255, 128, 0}, 2)) << x << "," << y;
+  for (auto [x, y] : {std::pair{56, 83}, {104, 83}, {80, 70}, {80, 96}})
+    EXPECT_TRUE(Near(PixelAt(shot, x, y), kBlack, 0)) << x << "," << y;
 }
 
 TEST_F(FlameTest, TheHazeShimmersOverTheFittedPictureAndWhatIsDrawnOnIt) {

@@ -2,7 +2,6 @@
 // Shared fixture of the scene rendering tests: the shared headless device at 160 x 120, the
 // context a player hands its scene (device, document resources whose module pictures come from
 // images made in the test, resource cache), and a view record restored afterwards.
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -25,9 +24,7 @@ constexpr const char16_t* kModule = u"test_pictures.dll";
 
 // The bytes of a file under assets/ in the source tree (empty when it cannot be read).
 inline std::vector<uint8_t> ReadAsset(const std::string& relative) {
-  const std::filesystem::path assets =
-      std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "assets";
-  std::ifstream in(assets / relative, std::ios::binary);
+  std::ifstream in(std::string(SP_SOURCE_DIR) + "/assets/" + relative, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 

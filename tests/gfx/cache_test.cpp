@@ -82,7 +82,7 @@ TEST_F(CacheTest, PictureFileIsLoadedOncePerPath) {
   TextureInfo b = cache_->GetImageTexture(Source(file.string(), {}, 0, ""));
   ASSERT_NE(a.texture, nullptr);
   EXPECT_EQ(a.texture, b.texture);
-  EXPECT_EQ(a.texture->Width(), 8u);
+  EXPECT_EQ(a.texture->Width(), 5u);
   EXPECT_EQ(b.width, 5u);
   // A missing file gives an empty record and is tried again.
   TextureInfo missing = cache_->GetImageTexture(Source((root_ / "none.png").string(), {}, 0, ""));

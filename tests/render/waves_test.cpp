@@ -5,10 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "effects/light_effects.h"
@@ -21,16 +18,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using test::Near;
 using test::PixelAt;
-
-const fs::path kAssets = fs::path(__FILE__).parent_path() / ".." / ".." / "assets";
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // An effect that writes the parameters it receives as colours, in three columns of the picture:
 // the direction of travel and the displacement's x; the displacement's y, amplitude and
@@ -201,7 +190,7 @@ TEST_F(ScreenEffectTest, AnEffectNoResourceResolvesDrawsNothing) {
 }
 
 TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet) {
-  const std::vector<uint8_t> bytes = ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx");
+  const std::vector<uint8_t> bytes = rt::ReadAsset("modules/common_res.dll/RCDATA/77.fx");
   ASSERT_FALSE(bytes.empty());
   gfx::EffectPtr fx = gfx::Effect::Create(d(), bytes.data(), bytes.size());
   ASSERT_NE(fx, nullptr);
@@ -218,7 +207,7 @@ TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet
 TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnly) {
   for (const char* name : {"wave_brush_1.dds", "wave_brush_2.dds", "wave_brush_3.dds"}) {
     SCOPED_TRACE(name);
-    const std::vector<uint8_t> bytes = ReadBytes(kAssets / "brushes" / name);
+    const std::vector<uint8_t> bytes = rt::ReadAsset(std::string("brushes/") + name);
     gfx::Image brush;
     ASSERT_TRUE(gfx::DecodeDds(bytes.data(), bytes.size(), &brush));
     EXPECT_EQ(brush.format, gfx::Format::A8);
@@ -297,8 +286,8 @@ TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRes
   const gfx::Image scene = frame(nullptr);
   for (const Kind& kind : kinds) {
     const DS_HLSLEffectFile link = AddEffect(
-        kind.number, ReadBytes(kAssets / "modules/common_res.dll/RCDATA" /
-                               (std::to_string(kind.number) + ".fx")));
+        kind.number, rt::ReadAsset("modules/common_res.dll/RCDATA/" +
+                                             std::to_string(kind.number) + ".fx"));
     for (int32_t useScene : {0, 1}) {
       SCOPED_TRACE(testing::Message() << kind.what << ", useScene " << useScene);
       std::unique_ptr<DS_FX_Constructor> effect = kind.make();
@@ -321,7 +310,7 @@ TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRes
 // The waves move the picture with their clock.
 TEST_F(ScreenEffectTest, WavesMoveWithTheirClock) {
   const DS_HLSLEffectFile link =
-      AddEffect(77, ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx"));
+      AddEffect(77, rt::ReadAsset("modules/common_res.dll/RCDATA/77.fx"));
   DS_2D_Light light;
   PrepareLight(light);
   DS_WavesFX waves;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # What the real program costs on a 1920 x 1080 X screen (a private Xvfb): start to first frame,
-# resident memory after a minute of playing, and the CPU it takes over 20 s while hidden.
+# resident memory after a minute of playing, and the CPU it takes over 20 s while hidden. The start
+# is measured warm, as on a user's daily start: one start before it fills the caches (the GL
+# driver's shader cache among them) and is closed again.
 #
 #   running_figures.sh [PROGRAM] [DISPLAY_NUMBER]     (defaults: build/src/sceneporter, 65)
 #
@@ -40,8 +42,12 @@ cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc
 
 "$FIRST_FRAME" "$PROGRAM" >"$WORK/started" 2>"$WORK/stderr" </dev/null
 readarray -t started <"$WORK/started"
+echo "start to first frame (cold):   ${started[0]:-?} ms"
+[ -n "${started[1]:-}" ] && kill "${started[1]}" && sleep 1
+"$FIRST_FRAME" "$PROGRAM" >"$WORK/started" 2>"$WORK/stderr" </dev/null
+readarray -t started <"$WORK/started"
 PLAYER=${started[1]:-}
-echo "start to first frame:          ${started[0]:-?} ms"
+echo "start to first frame (warm):   ${started[0]:-?} ms"
 [ -n "$PLAYER" ] || exit 1
 
 sleep "$SECONDS_PLAYING"

@@ -110,12 +110,22 @@ class DS_2D_Light : public DS_IOF_Item {
   void ApplyPlacementCamera(const PlacementQuad quad, bool stretched);
   // View and projection of the placement camera; world = objectWorld x placement.
   void UsePlacementCamera(gfx::Device& d, const math::Matrix& objectWorld) const;
+  // The first frame of a linked picture with its source size; empty when it did not load.
+  TextureInfo ImageOf(const DS_ImageFileLink& link) const;
+  // Black bars around `quad` (left, right, top, bottom), each one pixel past the rectangle's
+  // offset so no column of its filtered edge shows; zero-sized where the rectangle touches.
+  // Answers the thickness of the side bars and of the top and bottom bars.
+  struct BarThickness {
+    int sides = 0;
+    int topAndBottom = 0;
+  };
+  static BarThickness PlaceMarginBars(DS_SimpleMesh<DX_V::TPC> (&bars)[4],
+                                      const PlacementQuad quad);
 
   const DS_RenderContext* context_ = nullptr;
 
  private:
   void BindPicture();
-  void PlaceMarginBars(const PlacementQuad quad);
 
   math::Matrix placement_, view_, projection_;
   bool capturing_ = false;

@@ -140,9 +140,10 @@ def glass_ball():
                         "ballSize": 55, "ballZoom": 0, "highlightOn": 1, "rimOn": 1, "shadowOn": 1,
                         "backdropMode": 1, "ballMotion": 3, "topColour": colour(0x1A, 0x20, 0x40),
                         "bottomColour": colour(0x60, 0x40, 0x30)})
-    snow = item([flow_level(270, 60.0, sway=10, sway_rate=4),
-                 sprite_level(60, 14, s.picture("snowflake.png"), transparency=10, scale=(0.5, 1.0))]
-                + view("Snow"))
+    # The ball shows the middle of the picture (wider while it sways): the snow falls there.
+    snow = item([flow_level(270, 50.0, sway=12, sway_rate=4),
+                 sprite_level(140, 24, s.picture("snowflake.png"), transparency=5, scale=(0.4, 1.0))]
+                + view("Snow", (0.15, 0.85, 0.0, 1.0)))
     s.write(light, [snow])
 
 

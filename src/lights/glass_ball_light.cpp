@@ -249,9 +249,11 @@ void DS_GlassBallLight::Resize(int width, int height) {
   }
   MoveQuadTPCT(backdropQuad, rect);
   const BarThickness bars = PlaceMarginBars(ballMargins, rect);
+  // Without a back buffer the rectangle is empty: no bars, no ratios to apply.
   const float rectWidth = rect[15] - rect[0], rectHeight = rect[11] - rect[6];
-  horizontalRatio = rectWidth / (rectWidth + 2.0f * float(bars.sides));
-  verticalRatio = rectHeight / (rectHeight + 2.0f * float(bars.topAndBottom));
+  horizontalRatio = rectWidth > 0 ? rectWidth / (rectWidth + 2.0f * float(bars.sides)) : 1.0f;
+  verticalRatio =
+      rectHeight > 0 ? rectHeight / (rectHeight + 2.0f * float(bars.topAndBottom)) : 1.0f;
   ComputeBallValues();
 }
 

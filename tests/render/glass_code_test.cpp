@@ -110,6 +110,30 @@ class GlassBallTest : public rt::SceneTest {
   }
 };
 
+TEST(GlassBallTextures, TheMaskCutsTheCircleAndTheRefractionSlopesOutward) {
+  const std::vector<uint8_t> mask = CircleMaskTexels();
+  ASSERT_EQ(mask.size(), 1024u * 1024u);
+  auto maskAt = [&](int row, int column) { return mask[size_t(row) * 1024 + size_t(column)]; };
+  EXPECT_EQ(maskAt(512, 512), 0);
+  EXPECT_EQ(maskAt(0, 0), 255);
+  EXPECT_EQ(maskAt(512, 512 + 508), 0);
+  EXPECT_EQ(maskAt(512, 512 + 509), 255);
+  const std::vector<int16_t> map = RefractionTexels();
+  ASSERT_EQ(map.size(), 256u * 256u * 2);
+  auto du = [&](int row, int column) { return map[(size_t(row) * 256 + size_t(column)) * 2]; };
+  auto dv = [&](int row, int column) { return map[(size_t(row) * 256 + size_t(column)) * 2 + 1]; };
+  // Flat at the top of the hemisphere, steep towards its rim, where the slope (a right angle at
+  // most: 25600) points away from the centre.
+  EXPECT_LT(std::abs(du(128, 128)), 100);
+  EXPECT_LT(du(128, 20), -12000);
+  EXPECT_GT(du(128, 236), 12000);
+  EXPECT_LT(dv(20, 128), -12000);
+  EXPECT_GT(dv(236, 128), 12000);
+  EXPECT_EQ(du(0, 0), 0);
+  EXPECT_EQ(dv(0, 0), 0);
+  EXPECT_EQ(du(128, 255), 0);  // the last column has no neighbour
+}
+
 // Size 50 puts the ball's circle at the screen's centre with a radius of about 38 pixels.
 constexpr int kLeftInBall = 70, kRightInBall = 90, kCentreY = 60;
 // Inside the ball's square but outside its circle.

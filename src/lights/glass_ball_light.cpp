@@ -172,11 +172,9 @@ void DS_GlassBallLight::OnCreateDevice(const DS_RenderContext& context) {
   ballDisc.CreateVertices(d, kDiscCorners);
   ballDisc.primitiveType = gfx::PrimitiveType::TriangleFan;
   ballDisc.primitiveCount = kDiscCorners - 2;
-  if (getenv("STRIP")) ballDisc.primitiveType = gfx::PrimitiveType::TriangleStrip;
   if (BallVertex* v = ballDisc.Lock()) {
     for (int k = 0; k < kDiscCorners; ++k) {
-      const int kk = getenv("STRIP") ? (k % 2 ? kDiscCorners - 1 - k / 2 : k / 2) : k;
-      const float angle = (2.0f * float(kk) + 1.0f) * kPi / kDiscCorners;
+      const float angle = (2.0f * float(k) + 1.0f) * kPi / kDiscCorners;
       v[k] = DiscVertex(std::clamp(cornerRadius * std::cos(angle), -kBallHalf, kBallHalf),
                         std::clamp(cornerRadius * std::sin(angle), -kBallHalf, kBallHalf));
     }
@@ -230,7 +228,7 @@ bool DS_GlassBallLight::FittedBackdrop() const {
 }
 
 void DS_GlassBallLight::ComputeBallValues() {
-  const float s = getenv("TINY") ? 1.0f : float(ballSize.value), z = float(ballZoom.value), m = verticalRatio;
+  const float s = float(ballSize.value), z = float(ballZoom.value), m = verticalRatio;
   cameraDistance = (-600.0f / (s * 0.75f / 100.0f + 0.25f)) / m;
   viewZoom = ((s * m / 100.0f) * 1.105f + 0.385f) * 1.05f * (z * 0.5f / 100.0f + 1.0f);
   swayBase = z * 0.5f * 0.125f / 100.0f + 0.125f;
@@ -340,13 +338,7 @@ void DS_GlassBallLight::DrawBall(gfx::Device& d, const gfx::TexturePtr& scene) {
            gfx::TextureOp::SelectArg1, gfx::ta::kTexture | gfx::ta::kComplement, gfx::ta::kCurrent);
   PlainCoordinates(d, 2);
   DisableStage(d, 3);
-  if (getenv("NO_SCENE")) d.SetTexture(1, nullptr);
-  if (getenv("NO_REFR")) d.SetTexture(0, nullptr);
-  if (getenv("NO_STAGE2")) DisableStage(d, 2);
-  if (getenv("NO_BLEND")) d.SetRenderState(RenderState::AlphaBlendEnable, 0);
-  if (getenv("NO_CAM")) d.SetTextureStageState(1, StageState::TexCoordIndex, 0);
   ballDisc.Draw(d);
-  if (getenv("DOUBLE")) ballDisc.Draw(d);
   PlainCoordinates(d, 1);
   d.SetTexture(2, nullptr);
   DisableStage(d, 2);
@@ -384,7 +376,7 @@ void DS_GlassBallLight::DrawFinal() {
   d->SetRenderState(RenderState::AlphaBlendEnable, 1);
   d->SetRenderState(RenderState::SrcBlend, uint32_t(gfx::Blend::SrcAlpha));
   d->SetRenderState(RenderState::DestBlend, uint32_t(gfx::Blend::InvSrcAlpha));
-  if (!getenv("NO_BALL")) DrawBall(*d, getenv("SCENE_PIC") ? pictureQuad.image.texture : scene);
+  DrawBall(*d, scene);
   // Pictures that did not load are left out rather than drawn as white shapes.
   if (highlightOn.value && highlightImage.texture) DrawOverlay(*d, highlightImage.texture);
   if (rimOn.value && rimImage.texture) DrawOverlay(*d, rimImage.texture);

@@ -243,10 +243,17 @@ void DS_MatrixCodeLight::OnCreateDevice(const DS_RenderContext& context) {
                        : 2;
   glyphBatch.Init();
   glyphBatch.SetTexture(glyphs.texture);
+  // The grid is rebuilt after every copied setting, as each setting's change would: every
+  // rebuild scatters flicker cells, and the shared random sequence counts those draws.
+  RebuildGrid();
   gridSettings.cellSize = std::max(ToInt(cellSize.value), 1);
+  RebuildGrid();
   gridSettings.density = ToInt(std::clamp<uint32_t>(codeDensity.value, 1, 100));
+  RebuildGrid();
   gridSettings.flickerCount = ToInt(flickerCount.value);
+  RebuildGrid();
   gridSettings.sparkles = sparkleOn.value;
+  RebuildGrid();
   gridSettings.streamMode = streamMode.value;
   RebuildGrid();
   ResizeBatch();

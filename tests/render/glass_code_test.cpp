@@ -11,6 +11,7 @@
 #include "lights/matrix_code_light.h"
 #include "render/abobj.h"
 #include "render/mesh.h"
+#include "render/random.h"
 #include "render_test_util.h"
 
 namespace {
@@ -635,6 +636,18 @@ TEST_F(CodeLightTest, InPlaceRunsWriteBrightGlyphsAndStretchingLeavesTheCodeOnTh
     }
   }
   EXPECT_TRUE(bright);
+}
+
+TEST_F(CodeLightTest, CreationDrawsTheFlickerCellsOfEveryRebuild) {
+  // The grid is built once with the first settings and again after each of the five copies: three
+  // builds scatter the 49 flicker cells of the first settings, three the copied count (two, so
+  // one cell), two draws per cell. Every later draw of the scene depends on this count.
+  scene_random::Reset();
+  auto code = MakeCode([](DS_MatrixCodeLight& l) { l.flickerCount.value = 2; });
+  const int drawn = scene_random::Rand();
+  scene_random::Reset();
+  for (int i = 0; i < 2 * (3 * 49 + 3 * 1); ++i) scene_random::Rand();
+  EXPECT_EQ(drawn, scene_random::Rand());
 }
 
 TEST_F(CodeLightTest, TheCodeSurvivesADeviceReset) {

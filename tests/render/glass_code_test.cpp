@@ -302,6 +302,11 @@ TEST_F(GlassBallTest, EdgeValuesPlayWithoutPicturesOfTheirOwn) {
     b.ballPosition.value = {-2000000000, 2000000000};
   });
   Frame(*odd, 1);
+  // Without a picture the ball holds an empty scene over its backdrop.
+  auto empty =
+      MakeBall([](DS_GlassBallLight& b) { b.picture = DS_ImageFileLink(998, rt::kModule); });
+  shot = Frame(*empty);
+  EXPECT_TRUE(Near(PixelAt(shot, 2, 0), kBlueRgb, 4));
 }
 
 // ================================================================== falling code
@@ -695,6 +700,11 @@ TEST_F(CodeLightTest, EdgeValuesPlayWithinBounds) {
     const gfx::Image shot = Frame(*bare);
     EXPECT_TRUE(Near(PixelAt(shot, 40, 60), kBlackRgb));
   }
+  // Without a picture there is no rectangle to rain on: nothing is drawn.
+  auto unplaced =
+      MakeCode([](DS_MatrixCodeLight& l) { l.picture = DS_ImageFileLink(998, rt::kModule); });
+  for (int i = 0; i < 5; ++i) Frame(*unplaced);
+  EXPECT_EQ(unplaced->glyphsToDraw, 0);
 }
 
 }  // namespace

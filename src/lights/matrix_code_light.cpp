@@ -354,10 +354,8 @@ void DS_MatrixCodeLight::WriteGlyph(int32_t i, const GlyphQuad& q) {
     const int32_t x = int32_t(int64_t(256) * q.column / grid.columns);
     a = luminanceMap[size_t(y) * 256 + size_t(x)] * brightness;
   }
-  const uint32_t value = q.state == 2 ? brightColour.value : codeColour.value;
-  const uint32_t red = value & 0xFF, green = (value >> 8) & 0xFF, blue = (value >> 16) & 0xFF;
-  const uint32_t colour = TruncatedByte(a * 255.0f) << 24 | red << 16 | green << 8 | blue;
-  glyphBatch.SetColour(i, colour & q.colourMask);
+  const uint32_t rgb = DeviceColour(q.state == 2 ? brightColour.value : codeColour.value);
+  glyphBatch.SetColour(i, WithAlpha(rgb, TruncatedByte(a * 255.0f)) & q.colourMask);
   glyphBatch.SetTexRange(i, q.u0, q.u1, q.v0, q.v1);
 }
 

@@ -141,19 +141,26 @@ TEST(Snapshot, BadDocumentFailsWithStatusOne) {
 TEST(SnapshotArgs, ParsesAndRefuses) {
   player::SnapshotOptions o;
   std::string error;
-  EXPECT_TRUE(player::ParseSnapshotArgs(
-      {"--snapshot", "x.png", "--size", "640x480", "--at", "2.5", "--period", "10", "--fit"}, &o,
-      &error));
+  EXPECT_TRUE(player::ParseSnapshotArgs({"--snapshot", "x.png", "--size", "640x480", "--at", "2.5",
+                                         "--period", "10", "--fit", "--local-time", "15:30:05"},
+                                        &o, &error));
   EXPECT_EQ(o.width, 640u);
   EXPECT_EQ(o.height, 480u);
   EXPECT_EQ(o.at, 2.5);
   EXPECT_EQ(o.period, 10.0);
   EXPECT_TRUE(o.fit);
+  ASSERT_TRUE(o.localTime);
+  EXPECT_EQ(o.localTime->hours, 15);
+  EXPECT_EQ(o.localTime->minutes, 30);
+  EXPECT_EQ(o.localTime->seconds, 5);
   for (std::vector<std::string> bad : {std::vector<std::string>{"--snapshot"},
                                        {"--snapshot", "x.png", "--size", "0x10"},
                                        {"--snapshot", "x.png", "--at", "-1"},
                                        {"--snapshot", "x.png", "--period", "0"},
-                                       {"--snapshot", "x.png", "--bogus"}}) {
+                                       {"--snapshot", "x.png", "--bogus"},
+                                       {"--snapshot", "x.png", "--local-time", "24:00:00"},
+                                       {"--snapshot", "x.png", "--local-time", "12:60:00"},
+                                       {"--snapshot", "x.png", "--local-time", "3:00:00"}}) {
     player::SnapshotOptions ignored;
     EXPECT_FALSE(player::ParseSnapshotArgs(bad, &ignored, &error)) << bad.back();
   }

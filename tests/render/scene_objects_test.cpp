@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using test::Near;
 using test::PixelAt;
 
-const fs::path kAssets = fs::path(__FILE__).parent_path() / ".." / ".." / "assets";
+const fs::path kAssets = fs::path(SP_SOURCE_DIR) / "assets";
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

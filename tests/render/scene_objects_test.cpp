@@ -2,9 +2,6 @@
 // rays and sparkles, swarms of tumbling 3D objects, and the clock.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -22,16 +19,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using test::Near;
 using test::PixelAt;
-
-const fs::path kAssets = fs::path(SP_SOURCE_DIR) / "assets";
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // ---- motion rules in an 800 x 600 picture ----
 
@@ -278,9 +267,9 @@ class SwarmTest : public ObjectDrawTest {
   std::unique_ptr<DS_3D_in_2D_array> MakeSwarm(uint32_t angle, uint32_t count) {
     DS_3D_in_2D_array_Constructor leaves;
     leaves.meshRecord.name = u"leaf.x";
-    leaves.meshRecord.data = ReadBytes(kAssets / "examples/falling_leaves/leaf.x");
+    leaves.meshRecord.data = rt::ReadAsset("examples/falling_leaves/leaf.x");
     leaves.textureRecord.name = u"maple_leaf.png";
-    leaves.textureRecord.data = ReadBytes(kAssets / "examples/falling_leaves/maple_leaf.png");
+    leaves.textureRecord.data = rt::ReadAsset("examples/falling_leaves/maple_leaf.png");
     leaves.objectCount.value = count;
     leaves.objectSize.value = 40;
     leaves.driftSpeed.value = 10;
@@ -363,13 +352,13 @@ class ClockTest : public ObjectDrawTest {
   void SetUp() override {
     ObjectDrawTest::SetUp();
     ResRecord mesh;
-    mesh.data = ReadBytes(kAssets / "modules/common_res.dll/DDS/70.x");
+    mesh.data = rt::ReadAsset("modules/common_res.dll/DDS/70.x");
     mesh.resourceId = 70;
     mesh.library = rt::kModule;
     resources.GetRecords({rt::kModule, 70}).push_back(mesh);
     for (int32_t number : {71, 72}) {
       const std::vector<uint8_t> bytes =
-          ReadBytes(kAssets / "modules/common_res.dll/DDS" / (std::to_string(number) + ".png"));
+          rt::ReadAsset("modules/common_res.dll/DDS/" + std::to_string(number) + ".png");
       gfx::Image image;
       ASSERT_TRUE(gfx::DecodeImage(bytes.data(), bytes.size(), &image)) << number;
       AddPicture(number, std::move(image));

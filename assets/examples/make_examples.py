@@ -225,8 +225,8 @@ def falling_leaves():
                       "objectSize": size, "driftSpeed": speed, "wobbleAmount": wobble,
                       "wobbleChangeRate": wobble_rate, "spinRate": spin, "driftAngle": angle},
                      {"class": "DS_ABObj_Constructor", "version": 1, "name": name}])
-    s.write(light, [leaves("Maple leaves", "maple_leaf.png", 12, 80, 18, 40, 30, 35, 285),
-                    leaves("Birch leaves", "birch_leaf.png", 10, 60, 14, 50, 25, 30, 265)])
+    s.write(light, [leaves("Maple leaves", "maple_leaf.png", 14, 110, 18, 40, 30, 35, 285),
+                    leaves("Birch leaves", "birch_leaf.png", 12, 84, 14, 50, 25, 30, 265)])
 
 
 def clock():

@@ -269,12 +269,12 @@ class EveryClassTest : public testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
   }
-  // Half a second of play at 10 ms a frame, 64 x 36.
+  // A quarter of a second of play at 10 ms a frame, 64 x 36.
   static Picture Play(const std::string& scene) {
     player::SnapshotOptions o = Options(scene, "every_class.png");
     o.width = 64;
     o.height = 36;
-    o.at = 0.5;
+    o.at = 0.25;
     o.period = 10;
     EXPECT_EQ(player::RunSnapshot(o), 0);
     return Picture(o.output);

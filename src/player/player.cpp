@@ -156,7 +156,7 @@ void DS_Player::SetDocument(doc::Document document) {
 void DS_Player::Start() {
   if (!root_ || !resources_) return;
   if (gfx::Device* device = Device()) {
-    context_.reset(new DS_RenderContext{*device, *resources_, *cache_});
+    context_.reset(new DS_RenderContext{*device, *resources_, *cache_, backend_.localTime});
     root_->Prepare(*context_);
   }
   if (playlist_) playlist_->Start(root_->audioItems);

@@ -24,6 +24,8 @@ class DS_Player : public PlayerPort {
     dxut::Platform platform;
     // Size of the window the device is made for; 0 means "ask the window".
     std::function<bool(NativeWindow, uint32_t* width, uint32_t* height)> windowSize;
+    // The time of day the scene's clocks show.
+    LocalTimeSource localTime = SystemLocalTime;
   };
   explicit DS_Player(Backend backend);
   // An off-screen back buffer of width x height on the clock now() (snapshots, tests, benchmarks).

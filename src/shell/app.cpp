@@ -41,7 +41,8 @@ void SayNoDisplay() {
 
 int Usage() {
   std::cerr << "usage: sceneporter [--scene FILE | --hide | --show | --close |\n"
-               "                   --snapshot OUT.png [--scene FILE] [--size WxH] [--at SECONDS]]\n";
+               "                   --snapshot OUT.png [--scene FILE] [--size WxH] [--at SECONDS]\n"
+               "                                      [--local-time HH:MM:SS]]\n";
   return 2;
 }
 

@@ -122,7 +122,7 @@ def flame():
     light = base_light(s.picture("campfire_night.jpg"),
                        {"class": "DS_FlameLight", "version": 1, "flameOn": 1, "hazeOn": 1, "flameBase": 0,
                         "flameSpeed": 50, "distortionMap": s.module_picture(62),
-                        "hazeEffect": s.module_model("RCDATA", 63), "hazeSpeed": 50, "hazeStrength": 25,
+                        "hazeEffect": s.module_model("RCDATA", 63), "hazeSpeed": 50, "hazeStrength": 50,
                         "hazeScale": 88, "flameTexture": s.module_picture(7), "noiseTexture": s.module_picture(8)})
     embers = item([{"class": "DS_SparkleConstructor", "version": 1},
                    sprite_level(30, 14, s.picture("sparkle.png", "sky_effects"), blend=1, colour=colour(0xFF, 0xA0, 0x40),

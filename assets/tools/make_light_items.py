@@ -4,10 +4,11 @@ modules/common_res.dll/DDS/ (numbers as the lights name them):
 
    5.jpg   1920x1080  default picture of a 2D light and backdrop of the glass ball: a softly lit
                       wooden table top in front of a dim room full of out-of-focus lights
-   7.png   512x512    flame picture: a bonfire of tongues rising from a base line at 90 % of the
-                      height, colour in RGB, coverage in alpha (drawn blended, clamped)
-   8.png   256x256    noise picture: three independent seamless noises in R, G, B around mid-grey
-                      (the flame shader reads them as signed offsets, wrapped)
+   7.png   1024x512   flame picture: a bonfire of tongues rising from a base line at 86 % of the
+                      height, narrow in width (the light stretches it over the picture's width),
+                      colour in RGB, coverage in alpha (drawn blended, clamped)
+   8.png   256x256    noise picture: three independent seamless noises in R, G, B around mid-grey,
+                      gentle in R (the flame shader reads them as signed offsets, wrapped)
    40.png  32x1984    glyph strip: 64 slices of 32x31 pixels, one white glyph each, alpha = ink
                       (height div width + 2 = 64 slices)
    58.png  512x512    glass-ball highlight: white reflections, alpha = strength
@@ -99,35 +100,44 @@ def backdrop():
 
 
 # ------------------------------------------------------------------ 7: flame picture
+# The flame light stretches this picture over the picture's whole width and its lower 65 %, with
+# v running 0..0.95: one unit of u is about 2.6 times as long on screen as one unit of v (1920 x
+# 740 pixels on a 1920 x 1080 picture). The fire is therefore narrow in u, and the texels are
+# twice as wide as high so they land about square.
+FLAME_W, FLAME_H = 1024, 512
+FLAME_BASE = 0.86        # v of the base line: 93 % down the picture, where a fire place sits
+
+
 def flame():
     rng = np.random.default_rng(7)
-    N, ss = 512, 2
-    n = N * ss
-    yy, xx = paint.grid(n, n)
-    u, v = xx / n, yy / n
-    base = 0.90
+    ss = 2
+    w, h = FLAME_W * ss, FLAME_H * ss
+    yy, xx = paint.grid(h, w)
+    u, v = xx / w, yy / h
+    base = FLAME_BASE
 
-    def envelope(x):   # a tall central blaze with smaller fires tapering off to both sides
-        e = 0.70 * np.exp(-((x - 0.5) / 0.13) ** 2) + 0.28 * np.exp(-((x - 0.5) / 0.27) ** 2)
-        return e * (1 - smoothstep(0.34, 0.44, np.abs(x - 0.5)))
+    def envelope(x):   # a tall central blaze with lower fires on both sides, about 0.25 wide
+        e = 0.42 * np.exp(-((x - 0.5) / 0.045) ** 2) + 0.22 * np.exp(-((x - 0.5) / 0.10) ** 2)
+        return e * (1 - smoothstep(0.12, 0.17, np.abs(x - 0.5)))
 
     # Tongues: teardrops rising from the base, widest low down, leaning a little, tapering to a tip.
-    cold = np.ones((n, n))
-    for _ in range(64):
-        cx = float(np.clip(rng.normal(0.5, 0.12), 0.2, 0.8))
-        h = max(envelope(cx) * rng.uniform(0.45, 1.0), 0.04)
-        w = rng.uniform(0.025, 0.05) * (0.6 + 1.5 * h)
-        lean = rng.normal(0, 0.03)
-        s = (base - v) / h                                   # 0 at the base, 1 at the tip
+    cold = np.ones((h, w))
+    for _ in range(60):
+        cx = float(np.clip(rng.normal(0.5, 0.045), 0.37, 0.63))
+        height = max(envelope(cx) * rng.uniform(0.5, 1.0), 0.04)
+        half_width = rng.uniform(0.007, 0.014) * (0.7 + 1.6 * height)
+        lean = rng.normal(0, 0.008)
+        s = (base - v) / height                               # 0 at the base, 1 at the tip
         centre = cx + lean * np.clip(s, 0, 1) ** 2
-        half = w * np.clip(1 - s, 0, 1) ** 0.7 * (0.55 + 0.45 * smoothstep(-0.25, 0.15, s))
+        half = half_width * np.clip(1 - s, 0, 1) ** 0.7 * (0.55 + 0.45 * smoothstep(-0.25, 0.15, s))
         across = np.abs(u - centre) / np.maximum(half, 1e-4)
         heat = np.clip(1 - across ** 2, 0, 1) * np.clip(1 - s, 0, 1) ** 0.5
-        heat *= np.exp(-np.clip(-s * h / 0.025, 0, None) ** 2)  # below the base it fades into the logs
+        heat *= np.exp(-np.clip(-s * height / 0.02, 0, None) ** 2)  # below the base it fades into the logs
         cold *= 1 - 0.55 * heat
     heat = 1 - cold
     # A bed of embers along the base.
-    heat = np.maximum(heat, 0.55 * np.exp(-((v - base + 0.012) / 0.018) ** 2) * smoothstep(0.02, 0.3, envelope(u)))
+    bed = np.exp(-((v - base + 0.01) / 0.016) ** 2) * smoothstep(0.02, 0.2, envelope(u))
+    heat = np.maximum(heat, 0.55 * bed)
     stops = [(0.0, rgb("#8a1200")), (0.25, rgb("#d8320a")), (0.5, rgb("#ff7c14")),
              (0.75, rgb("#ffc440")), (1.0, rgb("#fff5d0"))]
     colour = np.zeros(heat.shape + (3,))
@@ -136,8 +146,8 @@ def flame():
         k = np.clip((glow_heat - t0) / (t1 - t0), 0, 1)[..., None]
         colour = np.where((glow_heat >= t0)[..., None], lerp(c0, c1, k), colour)
     alpha = smoothstep(0.03, 0.5, heat)
-    # A faint glow around the fire gives the distortion something to shimmer.
-    alpha = np.maximum(alpha, blur(alpha, 20 * ss) * 0.35)
+    # A faint glow close around the fire.
+    alpha = np.maximum(alpha, blur(alpha, 6 * ss) * 0.3)
     colour = np.where((heat < 0.05)[..., None], rgb("#ff6a10"), colour)
     picture = paint.downsample(np.concatenate([colour, alpha[..., None]], -1), ss)
     picture[0, :, 3] = 0           # clamped look-ups beyond the edges see nothing
@@ -146,10 +156,17 @@ def flame():
 
 
 # ------------------------------------------------------------------ 8: noise picture
+# The flame shader adds three layers of this picture, each read as a signed offset (2x - 1):
+# red moves the flames sideways, green up and down. Sideways is stretched most on screen, so red
+# stays gentle; green lets the tips lick. More cells across than down, for the same reason.
+NOISE_AMPLITUDE = (0.22, 0.45, 0.45)
+
+
 def noise():
     rng = np.random.default_rng(8)
-    channels = [paint.fbm(rng, 256, 256, 4, 4, 4, 0.55, tile=True) for _ in range(3)]
-    img = np.stack([0.5 + 0.5 * np.clip(c / (3 * c.std()), -1, 1) for c in channels], -1)
+    channels = [paint.fbm(rng, 256, 256, 4, 8, 4, 0.55, tile=True) for _ in range(3)]
+    img = np.stack([0.5 + 0.5 * a * np.clip(c / (3 * c.std()), -1, 1)
+                    for a, c in zip(NOISE_AMPLITUDE, channels)], -1)
     paint.save_png(img, out("8.png"))
 
 

@@ -64,6 +64,9 @@ class DS_DocResManager : public DS_IOF_Item {
   void PrepareBrush(const Guid& guid, const BrushImage& image) { brushImages_[guid] = image; }
 
   const std::map<LinkKey, std::vector<ResRecord>>& Records() const { return records_; }
+  // The links whose records travel with the document: pictures, and meshes and effects.
+  const std::set<LinkKey>& EmbeddedImageKeys() const { return imageKeys_; }
+  const std::set<LinkKey>& EmbeddedModelKeys() const { return modelKeys_; }
   const std::map<LinkKey, ImageFrames>& AllImageFrames() const { return imageFrames_; }
   const std::map<Guid, doc::TextureHandle>& BrushTextures() const { return brushTextures_; }
   const std::map<Guid, BrushImage>& BrushImages() const { return brushImages_; }

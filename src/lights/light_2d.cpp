@@ -107,17 +107,21 @@ void DS_2D_Light::OnCreateDevice(const DS_RenderContext& context) {
     spriteTextures[i] = context.cache.GetSharedTexture(kSpriteTextureNumbers[i]);
 }
 
-void DS_2D_Light::BindPicture() {
+TextureInfo DS_2D_Light::ImageOf(const DS_ImageFileLink& link) const {
   TextureInfo info;
-  if (context_) {
-    const ImageFrames& set = context_->resources.GetImageFrames(picture);
-    if (!set.frames.empty()) {
-      info.texture = std::static_pointer_cast<gfx::Texture>(set.frames.front());
-      info.width = set.imageWidth;
-      info.height = set.imageHeight;
-      info.aspect = set.aspect;
-    }
+  if (!context_) return info;
+  const ImageFrames& set = context_->resources.GetImageFrames(link);
+  if (!set.frames.empty()) {
+    info.texture = std::static_pointer_cast<gfx::Texture>(set.frames.front());
+    info.width = set.imageWidth;
+    info.height = set.imageHeight;
+    info.aspect = set.aspect;
   }
+  return info;
+}
+
+void DS_2D_Light::BindPicture() {
+  const TextureInfo info = ImageOf(picture);
   pictureQuad.image = info;
   if (DX_V::PT* v = pictureQuad.Lock()) {
     const float w = float(info.width), h = float(info.height);
@@ -358,14 +362,7 @@ void DS_2D_Light::DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int text
   if (!d || !mesh.vertexBuffer) return;
   UsePlacementCamera(*d, mesh.world);
   d->SetVertexShader(nullptr);
-  if (textureSet == 0) {
-    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-    d->SetTextureStageState(0, StageState::ColorArg1, gfx::ta::kDiffuse);
-    d->SetTextureStageState(0, StageState::AlphaArg1, gfx::ta::kDiffuse);
-    mesh.Draw(*d);
-    d->SetTextureStageState(0, StageState::ColorArg1, gfx::ta::kTexture);
-    d->SetTextureStageState(0, StageState::AlphaArg1, gfx::ta::kTexture);
-  }
+  if (textureSet == 0) DrawVertexColoured(*d, mesh);
   d->SetFVF(DX_V::PC::kFVF);
   d->SetStreamSource(0, mesh.vertexBuffer, 0, sizeof(DX_V::PC));
   d->SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::None));
@@ -401,6 +398,15 @@ void DS_2D_Light::DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int text
   d->SetTextureStageState(0, StageState::ColorArg2, gfx::ta::kDiffuse);
   d->SetTextureStageState(0, StageState::AlphaArg2, gfx::ta::kDiffuse);
   d->SetRenderState(RenderState::AlphaBlendEnable, 0);
+}
+
+void DS_2D_Light::DrawVertexColoured(gfx::Device& d, const DS_SimpleMesh<DX_V::PC>& mesh) const {
+  d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+  d.SetTextureStageState(0, StageState::ColorArg1, gfx::ta::kDiffuse);
+  d.SetTextureStageState(0, StageState::AlphaArg1, gfx::ta::kDiffuse);
+  mesh.Draw(d);
+  d.SetTextureStageState(0, StageState::ColorArg1, gfx::ta::kTexture);
+  d.SetTextureStageState(0, StageState::AlphaArg1, gfx::ta::kTexture);
 }
 
 void DS_2D_Light::DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect) {

@@ -110,6 +110,13 @@ class DS_2D_Light : public DS_IOF_Item {
   void ApplyPlacementCamera(const PlacementQuad quad, bool stretched);
   // View and projection of the placement camera; world = objectWorld x placement.
   void UsePlacementCamera(gfx::Device& d, const math::Matrix& objectWorld) const;
+  // The first frame of a picture link as the document resources resolve it; empty when the
+  // picture is missing or there is no device yet.
+  TextureInfo ImageOf(const DS_ImageFileLink& link) const;
+  // Picture pixels to clip space: placement x view x projection.
+  math::Matrix PlacementViewProjection() const { return placement_ * view_ * projection_; }
+  // The mesh untextured and blended, colour and alpha from its vertices; blending stays on.
+  void DrawVertexColoured(gfx::Device& d, const DS_SimpleMesh<DX_V::PC>& mesh) const;
 
   const DS_RenderContext* context_ = nullptr;
 
@@ -128,3 +135,7 @@ std::unique_ptr<DS_2D_Light> ReadLightItem(doc::Archive& ar, const char* field);
 
 // Light colours (red in the low byte) travel as unsigned longs.
 void LightColourField(doc::Archive& ar, const char* field, MediaColor& colour);
+// A light colour in the device's order (0xAARRGGBB): red and blue change places.
+inline uint32_t DeviceColour(uint32_t lightColour) {
+  return (lightColour & 0xFF00FF00u) | (lightColour & 0xFFu) << 16 | (lightColour >> 16 & 0xFFu);
+}

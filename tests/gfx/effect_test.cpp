@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gfx_test_util.h"
+#include "platform/effect/effect_file.h"
 
 using namespace gfx;
 using DeviceTest = test::Device2DTest;
@@ -261,4 +262,65 @@ TEST_F(DeviceTest, ModuleHeatHazeShiftsTheSceneByTheMapMostNearTheBottom) {
   EXPECT_TRUE(Near(PixelAt(img, 5, kH - 1), {13 * 4, 60, 0, 255}, 2, false));
   EXPECT_TRUE(
       Near(PixelAt(img, 5, 0), {int(std::lround((5 + 8 * 0.35) * 4)), 60, 0, 255}, 2, false));
+}
+TEST(EffectFileTest, ReadsWithoutADeviceAndRefusesWrongTypesAndSizesWithAReason) {
+  auto read = [](const std::string& text, EffectFile* file) {
+    return ReadEffectFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), file);
+  };
+  EffectFile file;
+  ASSERT_EQ(read(kEffect, &file), "");
+  ASSERT_EQ(file.parameters.size(), 5u);
+  EXPECT_EQ(file.parameters[4].values, (std::vector<float>{1, 1, 1, 1}));
+  ASSERT_EQ(file.samplers.size(), 2u);
+  EXPECT_EQ(file.samplers[1].parameter, 1u);
+  EXPECT_EQ(file.samplers[0].states[size_t(SamplerState::AddressU)], uint32_t(TexAddress::Clamp));
+  ASSERT_EQ(file.techniques.size(), 2u);
+  EXPECT_EQ(file.techniques[0].passes[0].states.size(), 3u);
+
+  const std::string good = kEffect;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  auto repeat = [](const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += (i ? "," : "") + s;
+    return out;
+  };
+  const std::string technique =
+      R"({"name": "T", "passes": [{"pixelShader": "void ps_main() {}"}]})";
+  const std::string pass = R"({"pixelShader": "void ps_main() {}"})";
+  auto floats = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += (i ? "," : "") + ("{\"name\": \"p" + std::to_string(i) + "\", \"type\": \"float\"}");
+    return out;
+  };
+  const std::string bad[] = {
+      replace("\"format\": \"sceneporter-effect\"", "\"format\": 7"),
+      replace("\"type\": \"float2\"", "\"type\": \"float2\", \"count\": 1e300"),
+      replace("\"type\": \"float2\"", "\"type\": \"float2\", \"count\": \"2\""),
+      replace("\"type\": \"float2\"", "\"type\": \"float2\", \"count\": 65"),
+      replace("\"default\": [1.0]", "\"default\": [1e300]"),
+      replace("\"default\": [1.0]", "\"default\": 1.0"),
+      replace("\"default\": [1.0]", "\"default\": [1, 2]"),
+      replace("\"DestBlend\": \"InvSrcAlpha\"", "\"DestBlend\": -1"),
+      replace("\"DestBlend\": \"InvSrcAlpha\"", "\"DestBlend\": 4294967296"),
+      replace("\"DestBlend\": \"InvSrcAlpha\"", "\"DestBlend\": 1.5"),
+      replace("\"states\": {\"AlphaBlendEnable\": false}", "\"states\": [\"AlphaBlendEnable\"]"),
+      replace("\"pixelShader\": \"void ps_main() { oC0",
+              "\"pixelShader\": 5, \"x\": \"void ps_main() { oC0"),
+      replace("\"samplers\": [", "\"samplers\": 3, \"x\": ["),
+      replace("\"name\": \"MaskSampler\"", "\"name\": \"Mask\""),
+      replace("\"techniques\": [", "\"techniques\": [" + repeat(technique, 16) + ","),
+      replace("\"passes\": [{", "\"passes\": [" + repeat(pass, 8) + ", {"),
+      replace("\"parameters\": [", "\"parameters\": [" + floats(60) + ","),
+      replace("\"parameters\": [", "\"parameters\": [{\"type\": \"texture\"},"),
+      good + std::string(kMaxEffectBytes, ' '),
+  };
+  for (const std::string& text : bad) {
+    EXPECT_NE(read(text, &file), "") << text.substr(0, 60);
+    EXPECT_TRUE(file.techniques.empty());
+  }
 }

@@ -2,8 +2,12 @@
 // Shared fixture of the scene rendering tests: the shared headless device at 160 x 120, the
 // context a player hands its scene (device, document resources whose module pictures come from
 // images made in the test, resource cache), and a view record restored afterwards.
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../common/device_test.h"
 #include "constructors/view_obj_ctrl.h"
@@ -17,6 +21,12 @@
 namespace rt {
 
 constexpr const char16_t* kModule = u"test_pictures.dll";
+
+// The bytes of a file under assets/ in the source tree (empty when it cannot be read).
+inline std::vector<uint8_t> ReadAsset(const std::string& relative) {
+  std::ifstream in(std::string(SP_SOURCE_DIR) + "/assets/" + relative, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // Textures for records naming resources of kModule, made from images registered by number (a
 // picture may report a source size other than its texels, as the cache does for pictures it

@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "effects/light_effects.h"
@@ -20,16 +17,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using test::Near;
 using test::PixelAt;
-
-const fs::path kAssets = fs::path(__FILE__).parent_path() / ".." / ".." / "assets";
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // An effect that writes the parameters it receives as colours, in three columns of the picture:
 // the direction of travel and the displacement's x; the displacement's y, amplitude and
@@ -200,7 +189,7 @@ TEST_F(ScreenEffectTest, AnEffectNoResourceResolvesDrawsNothing) {
 }
 
 TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet) {
-  const std::vector<uint8_t> bytes = ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx");
+  const std::vector<uint8_t> bytes = rt::ReadAsset("modules/common_res.dll/RCDATA/77.fx");
   ASSERT_FALSE(bytes.empty());
   gfx::EffectPtr fx = gfx::Effect::Create(d(), bytes.data(), bytes.size());
   ASSERT_NE(fx, nullptr);
@@ -217,7 +206,7 @@ TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet
 TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnly) {
   for (const char* name : {"wave_brush_1.dds", "wave_brush_2.dds", "wave_brush_3.dds"}) {
     SCOPED_TRACE(name);
-    const std::vector<uint8_t> bytes = ReadBytes(kAssets / "brushes" / name);
+    const std::vector<uint8_t> bytes = rt::ReadAsset(std::string("brushes/") + name);
     gfx::Image brush;
     ASSERT_TRUE(gfx::DecodeDds(bytes.data(), bytes.size(), &brush));
     EXPECT_EQ(brush.format, gfx::Format::A8);
@@ -237,7 +226,7 @@ TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnl
 // vertically inside a brush painted on the left half, over the picture or over the captured scene.
 TEST_F(ScreenEffectTest, WavesMoveThePictureInsideTheBrushAndLeaveTheRestAlone) {
   const DS_HLSLEffectFile link =
-      AddEffect(77, ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx"));
+      AddEffect(77, rt::ReadAsset("modules/common_res.dll/RCDATA/77.fx"));
   gfx::Image mask{gfx::Format::A8, 16, 16, {std::vector<uint8_t>(256)}};
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x) mask.levels[0][size_t(y) * 16 + x] = 255;

@@ -93,6 +93,12 @@ TEST_F(FolderViewTest, LauncherShowsItsOwnNameAndHiddenFilesStayHidden) {
   g_object_unref(hidden);
 }
 
+TEST_F(FolderViewTest, FoldersComeFirst) {
+  fs::create_directory(dir_ / "zz folder");
+  FolderView view(dir_.string(), 800, 600, recorder_);
+  EXPECT_THAT(Names(view), ElementsAre("zz folder", "a.txt", "b.txt", "0-launcher.desktop"));
+}
+
 TEST_F(FolderViewTest, LaysOutTheFolderAndFollowsItsFiles) {
   FolderView view(dir_.string(), 800, 600, recorder_);
   EXPECT_THAT(Names(view), ElementsAre("a.txt", "b.txt", "0-launcher.desktop"));

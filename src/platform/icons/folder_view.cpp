@@ -22,11 +22,12 @@ constexpr int kDragThreshold = 4;
 // Icons being dragged are drawn this opaque.
 constexpr double kDragOpacity = 0.65;
 
-// Names in the user's language order, whatever their case, numbers by their value.
+// Folders first, as file managers' desktops have them; then names in the user's language order,
+// whatever their case, numbers by their value.
 std::string SortKey(const FolderEntry& entry) {
   gchar* folded = g_utf8_casefold(entry.label.c_str(), -1);
   gchar* key = g_utf8_collate_key_for_filename(folded, -1);
-  std::string sorted = key;
+  std::string sorted = (entry.contentType == "inode/directory" ? "0" : "1") + std::string(key);
   g_free(key);
   g_free(folded);
   return sorted;

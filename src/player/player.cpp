@@ -2,12 +2,14 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "builtin/builtin_document.h"
 #include "platform/window/messages.h"
 #include "platform/window/x11_desktop.h"
 #include "player/audio_playlist.h"
+#include "player/render_utils.h"
 
 namespace player {
 
@@ -91,12 +93,19 @@ bool DS_Player::Create(NativeWindow window) {
       [](gfx::Device&, const gfx::SurfaceDesc&) { return gfx::Result::Ok; });
   framework_->SetCallbackFrameRender(
       [this](gfx::Device& device, double, float) { return OnFrameRender(device); });
-  framework_->SetCallbackDeviceReset([this](gfx::Device&, const gfx::SurfaceDesc&) {
-    if (active_ && root_) root_->OnResetDevice();
+  framework_->SetCallbackDeviceReset([this](gfx::Device& device, const gfx::SurfaceDesc&) {
+    if (!active_) return gfx::Result::Ok;
+    if (overlayQuad_ && !overlayTexture_ && CreateOverlayTexture(device)) {
+      CopyIconTexels(iconBounds_);
+    }
+    if (root_) root_->OnResetDevice();
     return gfx::Result::Ok;
   });
   framework_->SetCallbackDeviceLost([this] {
-    if (active_ && root_) root_->OnLostDevice();
+    if (!active_) return;
+    if (overlayQuad_) overlayQuad_->texture.reset();
+    overlayTexture_.reset();
+    if (root_) root_->OnLostDevice();
   });
 
   if (!backend_.windowSize(window, &width_, &height_)) return false;
@@ -189,9 +198,108 @@ gfx::Result DS_Player::OnFrameRender(gfx::Device& device) {
   if (device.BeginScene() == gfx::Result::Ok) {
     device.Clear(gfx::clear::kTarget, 0xFF000000, 1.0f, 0);
     root_->Render();
+    if (overlayQuad_ && overlayQuad_->texture && drawOverlay_ && !iconBounds_.Empty()) {
+      // One texel per pixel: point sampling keeps the icons and their labels sharp.
+      using gfx::SamplerState, gfx::TexFilter;
+      device.SetSamplerState(0, SamplerState::MinFilter, uint32_t(TexFilter::Point));
+      device.SetSamplerState(0, SamplerState::MagFilter, uint32_t(TexFilter::Point));
+      root_->RenderOverlay(*overlayQuad_);
+      device.SetSamplerState(0, SamplerState::MinFilter, uint32_t(TexFilter::Linear));
+      device.SetSamplerState(0, SamplerState::MagFilter, uint32_t(TexFilter::Linear));
+    }
   }
   device.EndScene();
   return gfx::Result::Ok;
+}
+
+namespace {
+
+IconBounds Intersection(const IconBounds& a, const IconBounds& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+IconBounds Union(const IconBounds& a, const IconBounds& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+bool Contains(const IconBounds& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Premultiplied to straight alpha, which the overlay's blend (source alpha, inverse source alpha)
+// expects.
+uint32_t StraightAlpha(const uint8_t* bgra) {
+  const uint32_t a = bgra[3];
+  if (a == 0) return 0;
+  auto channel = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+  return (a << 24) | (channel(bgra[2]) << 16) | (channel(bgra[1]) << 8) | channel(bgra[0]);
+}
+
+}  // namespace
+
+void DS_Player::UpdateIconOverlay(const IconImage& image, const IconBounds& bounds) {
+  gfx::Device* device = Device();
+  if (!device) return;
+  iconImage_ = image;
+  const IconBounds screen{0, 0, static_cast<int>(width_), static_cast<int>(height_)};
+  const IconBounds picture{0, 0, image.pixels ? image.width : 0, image.height};
+  const IconBounds inside = Intersection(Intersection(bounds, screen), picture);
+  // The texels the previous icons left are cleared along with the new ones.
+  const IconBounds changed = Union(iconBounds_, inside.Empty() ? IconBounds{} : inside);
+  iconBounds_ = inside.Empty() ? IconBounds{} : inside;
+  if (!overlayQuad_) {
+    overlayQuad_ = std::make_unique<DS_TexturedQuad>();
+    if (!CreateOverlayTexture(*device)) return;
+  }
+  if (!overlayTexture_) return;  // the device is lost: filled again on reset
+  CopyIconTexels(changed);
+  PlaceOverlayQuad();
+}
+
+bool DS_Player::CreateOverlayTexture(gfx::Device& device) {
+  CreatePlainTexture(device, overlayTexture_, width_, height_, gfx::Format::A8R8G8B8,
+                     gfx::usage::kDynamic, gfx::Pool::Default);
+  if (!overlayTexture_) return false;
+  if (!overlayQuad_->vertexBuffer) {
+    PlacementQuad quad;
+    MakeFullScreenQuad(device, quad);
+    SetQuadTPCT(device, *overlayQuad_, overlayTexture_, quad);
+    PlaceOverlayQuad();
+  }
+  overlayQuad_->texture = overlayTexture_;
+  return true;
+}
+
+void DS_Player::CopyIconTexels(const IconBounds& area) {
+  if (area.Empty() || !overlayTexture_) return;
+  const gfx::TexelRect rect{uint32_t(area.left), uint32_t(area.top), uint32_t(area.right),
+                       uint32_t(area.bottom)};
+  gfx::LockedRect locked;
+  if (!overlayTexture_->LockRect(0, &locked, &rect)) return;
+  for (int y = area.top; y < area.bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(locked.bits + (y - area.top) * locked.pitch);
+    const uint8_t* source = iconImage_.pixels + static_cast<size_t>(y) * iconImage_.stride;
+    for (int x = area.left; x < area.right; ++x) {
+      row[x - area.left] = Contains(iconBounds_, x, y) ? StraightAlpha(source + 4 * x) : 0;
+    }
+  }
+  overlayTexture_->UnlockRect(0);
+}
+
+void DS_Player::PlaceOverlayQuad() {
+  if (iconBounds_.Empty() || !overlayQuad_->vertexBuffer) return;
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  const float l = static_cast<float>(iconBounds_.left), t = static_cast<float>(iconBounds_.top);
+  const float r = static_cast<float>(iconBounds_.right), b = static_cast<float>(iconBounds_.bottom);
+  // Half a pixel up and left: each pixel's centre then samples its own texel's centre.
+  const PlacementQuad quad = {l - 0.5f, b - 0.5f, 1,        l / w,    b / h,    l - 0.5f, t - 0.5f,
+                              1,        l / w,    t / h,    r - 0.5f, b - 0.5f, 1,        r / w,
+                              b / h,    r - 0.5f, t - 0.5f, 1,        r / w,    t / h};
+  MoveQuadTPCT(*overlayQuad_, quad);
 }
 
 }  // namespace player

@@ -9,6 +9,7 @@
 #include "player/device_objects.h"
 #include "player/player_port.h"
 #include "player/resource_cache.h"
+#include "render/mesh.h"
 #include "render/render_context.h"
 #include "slides/slide_show.h"
 
@@ -40,6 +41,8 @@ class DS_Player : public PlayerPort {
   void RenderFrame() override;
   void OnMediaEvent() override;
   void Pause(bool pause) override;
+  void UpdateIconOverlay(const IconImage& image, const IconBounds& bounds) override;
+  void SetDrawOverlay(bool draw) override { drawOverlay_ = draw; }
 
   // Takes over a document read elsewhere.
   void SetDocument(doc::Document document);
@@ -50,6 +53,12 @@ class DS_Player : public PlayerPort {
 
  private:
   gfx::Result OnFrameRender(gfx::Device& device);
+  // The overlay's texture at the back buffer's size, handed to the overlay quad.
+  bool CreateOverlayTexture(gfx::Device& device);
+  // Copies the icons' texels within area (and clears those outside the icons' bounds).
+  void CopyIconTexels(const IconBounds& area);
+  // The overlay quad covers the icons' bounds only, with the texels under them.
+  void PlaceOverlayQuad();
 
   Backend backend_;
   // Declared in the order they are made: each lives while anything made after it may use it.
@@ -61,6 +70,13 @@ class DS_Player : public PlayerPort {
   // Declared before the root: it holds the audio items and must let go of them last.
   std::unique_ptr<AudioPlaylist> playlist_;
   std::unique_ptr<DS_SlideShow_Light> root_;
+  // The desktop icons: made with the first icons the shell hands over; the texture goes with a
+  // lost device and is made and filled again on reset.
+  std::unique_ptr<DS_TexturedQuad> overlayQuad_;
+  gfx::TexturePtr overlayTexture_;
+  IconImage iconImage_;
+  IconBounds iconBounds_;
+  bool drawOverlay_ = true;
   bool stretch_ = true;
   bool active_ = false;
   uint32_t width_ = 0, height_ = 0;

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <thread>
 
-#include "desktop/desktop_icons.h"
+#include "desktop/folder_icons.h"
 #include "platform/ui/gtk_ui.h"
 #include "platform/window/x11_desktop.h"
 #include "shell/player_call_log.h"
@@ -79,20 +79,24 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
     manager_window->KeepAtBottom();
 
     SettingsStore settings = SettingsStore::ForCurrentUser();
-    // No desktop icon list to work with on X11.
-    desktop::DS_Desktop desktop([] { return nullptr; });
     ui::GtkUi ui(queue);
     std::unique_ptr<player::PlayerPort> player = make_player();
     if (const char* log = std::getenv("SCENEPORTER_PLAYER_LOG"); log && *log) {
       player = WithCallLog(std::move(player), log);
     }
-    Manager manager(*manager_window, queue, *player, settings, desktop, ui, DeployedWebAddresses());
+    desktop::DesktopFolderIcons icons(manager_window->Width(), manager_window->Height(), *player);
+    Manager manager(*manager_window, queue, *player, settings, icons.Desktop(), ui,
+                    DeployedWebAddresses());
     if (!manager.Start(scene_path)) return 1;
 
     queue.AddSource(manager_window.get());
     queue.AddSource(&ui);
+    // The user's clicks and keys go to the icons, as they would to a child window.
     return window::RunMessageLoop(
-        queue, [&](const window::Message& message) { manager.WindowProc(message); },
+        queue,
+        [&](const window::Message& message) {
+          if (!icons.OnMessage(message)) manager.WindowProc(message);
+        },
         [] { std::this_thread::sleep_for(kIdleSleep); });
   } catch (const std::exception& e) {
     std::cerr << "sceneporter: " << e.what() << '\n';

@@ -48,6 +48,15 @@ class CallLog : public player::PlayerPort {
     Log("Pause " + std::to_string(pause));
     inner_->Pause(pause);
   }
+  void UpdateIconOverlay(const player::IconImage& image, const player::IconBounds& b) override {
+    Log("UpdateIconOverlay " + std::to_string(b.left) + " " + std::to_string(b.top) + " " +
+        std::to_string(b.right) + " " + std::to_string(b.bottom));
+    inner_->UpdateIconOverlay(image, b);
+  }
+  void SetDrawOverlay(bool draw) override {
+    Log("SetDrawOverlay " + std::to_string(draw));
+    inner_->SetDrawOverlay(draw);
+  }
 
  private:
   void Log(const std::string& line) {

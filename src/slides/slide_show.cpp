@@ -197,6 +197,10 @@ void DS_SlideShow_Light::Render() {
   if (current->light && fadeQuad) current->light->DrawColourQuad(fadeQuad->mesh);
 }
 
+void DS_SlideShow_Light::RenderOverlay(const DS_TexturedQuad& quad) {
+  if (current && current->light) current->light->DrawTexturedQuad(quad);
+}
+
 void DS_SlideShow_Light::OnLostDevice() {
   for (auto& slide : slides) slide->OnLostDevice();
 }

@@ -10,6 +10,7 @@
 
 class DS_2D_Light;
 struct DS_FadeQuad;
+struct DS_TexturedQuad;
 struct DS_RenderContext;
 
 // One background audio item: a display name and the complete bytes of a sound file, named by
@@ -77,6 +78,8 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   void Update(float time);
   // The current slide, its final pass and the fade.
   void Render();
+  // The desktop icons over everything, drawn by the current slide's light.
+  void RenderOverlay(const DS_TexturedQuad& quad);
   void OnLostDevice();
   void OnResetDevice();
   void SetStretch(bool stretch);

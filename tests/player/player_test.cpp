@@ -369,4 +369,68 @@ TEST_F(EveryClassTest, SettingsAtTheirLimitsAndMissingItemsPlay) {
   }
 }
 
+// The desktop icons over a red scene in a 64 x 36 window: one icon, half transparent white.
+class IconOverlayTest : public ::testing::Test {
+ protected:
+  IconOverlayTest() : player_(player::DS_Player::Headless([] { return 1.0; }, 64, 36)) {
+    EXPECT_TRUE(player_.Create(0));
+    std::string error;
+    EXPECT_TRUE(player_.Load(WriteScene("overlay.scene", false), &error)) << error;
+    player_.Start();
+    pixels_.assign(64 * 36 * 4, 0);
+  }
+  // Premultiplied white at half alpha over a rectangle of the icon picture.
+  void PaintIcon(int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        for (int c = 0; c < 4; ++c) pixels_[(y * 64 + x) * 4 + c] = 128;
+  }
+  player::IconImage Image() const { return {pixels_.data(), 64, 36, 64 * 4}; }
+  // Red and green of a pixel of the frame just rendered.
+  std::pair<int, int> RedGreen(int x, int y) {
+    const gfx::Image frame = player_.Device()->ReadBackBuffer();
+    const uint8_t* p = frame.levels[0].data() + (y * 64 + x) * 4;
+    return {p[2], p[1]};
+  }
+
+  player::DS_Player player_;
+  std::vector<uint8_t> pixels_;
+};
+
+TEST_F(IconOverlayTest, IconsBlendOverTheSceneAndFollowTheirBounds) {
+  const std::pair<int, int> red{255, 0}, half_white{255, 128};
+  PaintIcon(10, 5, 20, 15);
+  player_.UpdateIconOverlay(Image(), {8, 4, 22, 16});
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(10, 5), half_white) << "one texel per pixel, from the icon's first pixel";
+  EXPECT_EQ(RedGreen(19, 14), half_white);
+  EXPECT_EQ(RedGreen(20, 14), red);
+  EXPECT_EQ(RedGreen(40, 10), red);
+
+  player_.SetDrawOverlay(false);
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(15, 10), red) << "hidden icons";
+  player_.SetDrawOverlay(true);
+
+  // The icon moves: its old place is cleared, though the picture still holds it there.
+  PaintIcon(40, 20, 50, 30);
+  player_.UpdateIconOverlay(Image(), {38, 18, 52, 32});
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(15, 10), red);
+  EXPECT_EQ(RedGreen(45, 25), half_white);
+  player_.UpdateIconOverlay(Image(), {0, 0, 64, 36});
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(15, 10), half_white) << "both, once the bounds hold both";
+
+  // A lost device takes the overlay with it; the new one is filled from the same pixels.
+  player_.Device()->SimulateDeviceLoss(0);
+  player_.RenderFrame();
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(45, 25), half_white);
+
+  player_.UpdateIconOverlay(Image(), {});
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(45, 25), red) << "no bounds: no icons";
+}
+
 }  // namespace

@@ -18,6 +18,7 @@ class FakePlayer : public player::PlayerPort {
   bool loadResult = true;
   bool loadThrows = false;
   int frames = 0;
+  int overlayUpdates = 0;
 
   bool Create(player::NativeWindow window) override {
     calls.push_back("Create " + std::to_string(window));
@@ -37,6 +38,12 @@ class FakePlayer : public player::PlayerPort {
   void RenderFrame() override { ++frames; }
   void OnMediaEvent() override { calls.push_back("OnMediaEvent"); }
   void Pause(bool pause) override { calls.push_back("Pause " + std::to_string(pause)); }
+  void UpdateIconOverlay(const player::IconImage&, const player::IconBounds&) override {
+    ++overlayUpdates;
+  }
+  void SetDrawOverlay(bool draw) override {
+    calls.push_back("SetDrawOverlay " + std::to_string(draw));
+  }
 };
 
 class FakeWindow : public window::ManagerWindow {

@@ -209,6 +209,7 @@ Texture::Texture(std::shared_ptr<GlContext> ctx, uint32_t w, uint32_t h, uint32_
     if (!rt) shadow_.emplace_back(LevelBytes(format_, Width(l), Height(l)), 0);
   }
   locked_.assign(levels_, false);
+  lockedArea_.assign(levels_, TexelRect{});
 }
 
 Texture::~Texture() {
@@ -227,22 +228,29 @@ SurfaceDesc Texture::GetLevelDesc(uint32_t level) const {
   return d;
 }
 
-bool Texture::LockRect(uint32_t level, LockedRect* out) {
+bool Texture::LockRect(uint32_t level, LockedRect* out, const TexelRect* area) {
   *out = {};
   if (level >= levels_ || shadow_.empty() || locked_[level]) return false;
+  const TexelRect whole{0, 0, Width(level), Height(level)};
+  const TexelRect locked = area && !IsCompressed(format_) ? *area : whole;
+  if (locked.left >= locked.right || locked.top >= locked.bottom || locked.right > whole.right ||
+      locked.bottom > whole.bottom) {
+    return false;
+  }
   locked_[level] = true;
-  out->bits = shadow_[level].data();
+  lockedArea_[level] = locked;
   out->pitch = RowPitch(format_, Width(level));
+  out->bits = shadow_[level].data() + locked.top * out->pitch + locked.left * TexelBytes(format_);
   return true;
 }
 
 void Texture::UnlockRect(uint32_t level) {
   if (level >= levels_ || !locked_[level]) return;
   locked_[level] = false;
-  Upload(level);
+  Upload(level, lockedArea_[level]);
 }
 
-void Texture::Upload(uint32_t level) {
+void Texture::Upload(uint32_t level, const TexelRect& area) {
   ctx_->MakeCurrent();
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -253,10 +261,15 @@ void Texture::Upload(uint32_t level) {
     Image argb = Decompress(one);
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), gf.format, gf.type,
                     argb.levels[0].data());
-  } else {
-    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), gf.format, gf.type,
-                    shadow_[level].data());
+    return;
   }
+  // Only the locked rows and columns travel: the rows keep the level's full pitch.
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(w));
+  const size_t first = area.top * RowPitch(format_, w) + area.left * TexelBytes(format_);
+  glTexSubImage2D(GL_TEXTURE_2D, GLint(level), GLint(area.left), GLint(area.top),
+                  GLsizei(area.right - area.left), GLsizei(area.bottom - area.top), gf.format,
+                  gf.type, shadow_[level].data() + first);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 SurfacePtr Texture::GetSurfaceLevel(uint32_t level) {
@@ -291,7 +304,7 @@ void Texture::WriteLevel(uint32_t level, const std::vector<uint8_t>& texels) {
   if (level >= levels_ || texels.size() != LevelBytes(format_, Width(level), Height(level))) return;
   if (!shadow_.empty()) {
     shadow_[level] = texels;
-    Upload(level);
+    Upload(level, TexelRect{0, 0, Width(level), Height(level)});
     return;
   }
   ctx_->MakeCurrent();

@@ -57,9 +57,10 @@ class Texture : public std::enable_shared_from_this<Texture> {
   uint32_t Usage() const { return usage_; }
   SurfaceDesc GetLevelDesc(uint32_t level) const;
 
-  // Lockable unless it is a render target. The rectangle points at a system-memory copy;
-  // UnlockRect sends it to the device.
-  bool LockRect(uint32_t level, LockedRect* out);
+  // Lockable unless it is a render target. The rectangle points at a system-memory copy (at the
+  // area's first texel when an area is given); UnlockRect sends the locked texels to the device.
+  // An area must lie inside the level; a compressed level is always sent whole.
+  bool LockRect(uint32_t level, LockedRect* out, const TexelRect* area = nullptr);
   void UnlockRect(uint32_t level);
   SurfacePtr GetSurfaceLevel(uint32_t level);
 
@@ -74,7 +75,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
   friend class Device;
   Texture(std::shared_ptr<GlContext> ctx, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
           Format format, Pool pool);
-  void Upload(uint32_t level);
+  void Upload(uint32_t level, const TexelRect& area);
 
   std::shared_ptr<GlContext> ctx_;
   uint32_t name_ = 0;
@@ -83,6 +84,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
   Pool pool_;
   std::vector<std::vector<uint8_t>> shadow_;  // one copy per level, empty for render targets
   std::vector<bool> locked_;
+  std::vector<TexelRect> lockedArea_;
 };
 
 // A level of a texture, the back buffer, or a depth-stencil surface.

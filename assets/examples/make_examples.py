@@ -75,8 +75,8 @@ def base_light(picture, *levels):
     return item(list(levels) + [{"class": "DS_2D_Light", "version": 2, "picture": picture}])
 
 
-def view(name, region=(0.0, 1.0, 0.0, 1.0), spare=False):
-    return view_level(name, spare, region, PICTURE)
+def view(name, region=(0.0, 1.0, 0.0, 1.0), spare=False, speed=50):
+    return view_level(name, spare, region, PICTURE, speed)
 
 
 def screen_effect(levels, name, speed, guid, effect, use_scene=0):
@@ -140,9 +140,10 @@ def glass_ball():
                         "ballSize": 55, "ballZoom": 0, "highlightOn": 1, "rimOn": 1, "shadowOn": 1,
                         "backdropMode": 1, "ballMotion": 3, "topColour": colour(0x1A, 0x20, 0x40),
                         "bottomColour": colour(0x60, 0x40, 0x30)})
-    snow = item([flow_level(270, 60.0, sway=10, sway_rate=4),
-                 sprite_level(60, 14, s.picture("snowflake.png"), transparency=10, scale=(0.5, 1.0))]
-                + view("Snow"))
+    # The ball shows the middle of the picture (wider while it sways): the snow falls there.
+    snow = item([flow_level(270, 50.0, sway=12, sway_rate=4),
+                 sprite_level(140, 24, s.picture("snowflake.png"), transparency=5, scale=(0.4, 1.0))]
+                + view("Snow", (0.15, 0.85, 0.0, 1.0)))
     s.write(light, [snow])
 
 
@@ -165,7 +166,7 @@ def sky_effects():
                                 alpha_speed=1.2, scale=(0.5, 1.0))]
                   + view("Glints on the sea", (0.12, 0.45, 0.72, 0.98), spare=True))
     fog = item([{"class": "DS_FogConstructor", "version": 1, "driftX": 12.0, "driftY": 2.0},
-                sprite_level(8, 700, s.picture("fog.png"), transparency=55, colour=colour(0xF0, 0xD0, 0xD8),
+                sprite_level(6, 640, s.picture("fog.png"), transparency=55, colour=colour(0xF0, 0xD0, 0xD8),
                              alpha_speed=0.05, alpha=(0.2, 0.8))]
                + view("Mist", (0.0, 1.0, 0.6, 0.78)))
     rays = item([{"class": "DS_GodRayConstructor", "version": 1, "rayAngle": 100},
@@ -191,15 +192,18 @@ def garden():
         return [{"class": "DS_StatObjConstructor", "version": 2, "objectRect": rect, "rotationAngle": 0},
                 sprite_level(1, size, image)]
 
+    # Every flower starts upright and sways on its own clock: the speeds differ a little, so the
+    # bed soon moves like a breeze passing through rather than in step.
     flowers = []
-    for i, (x, bottom, size, file, sway) in enumerate(
-            ((90, 1040, 280, "tulip_red.png", 2.5), (200, 1062, 300, "tulip_yellow.png", 3.0),
-             (310, 1032, 250, "daisy.png", 3.5), (420, 1056, 290, "tulip_red.png", 2.0),
-             (530, 1036, 260, "daisy.png", 3.0), (640, 1060, 300, "tulip_yellow.png", 2.5),
-             (750, 1032, 250, "tulip_red.png", 3.0), (860, 1052, 270, "daisy.png", 2.0),
-             (960, 1042, 240, "tulip_yellow.png", 3.5))):
+    for i, (x, bottom, size, file, sway, speed) in enumerate(
+            ((90, 1040, 280, "tulip_red.png", 4.0, 47), (200, 1062, 300, "tulip_yellow.png", 4.5, 55),
+             (310, 1032, 250, "daisy.png", 5.0, 61), (420, 1056, 290, "tulip_red.png", 3.5, 43),
+             (530, 1036, 260, "daisy.png", 4.5, 58), (640, 1060, 300, "tulip_yellow.png", 4.0, 50),
+             (750, 1032, 250, "tulip_red.png", 5.0, 64), (860, 1052, 270, "daisy.png", 3.5, 45),
+             (960, 1042, 240, "tulip_yellow.png", 5.0, 53))):
         flowers.append(item([{"class": "DS_FlowerConstructor", "version": 1, "swayAngle": sway}]
-                            + placed(s.picture(file), x, bottom, size, 2.5) + view(f"Flower {i + 1}")))
+                            + placed(s.picture(file), x, bottom, size, 2.5)
+                            + view(f"Flower {i + 1}", speed=speed)))
     birdhouse = item(placed(s.picture("birdhouse.png"), 1650, 880, 420, 2.2) + view("Birdhouse"))
     can = item(placed(s.picture("watering_can.png"), 1120, 1010, 150, 0.75) + view("Watering can"))
 
@@ -222,8 +226,8 @@ def falling_leaves():
                       "objectSize": size, "driftSpeed": speed, "wobbleAmount": wobble,
                       "wobbleChangeRate": wobble_rate, "spinRate": spin, "driftAngle": angle},
                      {"class": "DS_ABObj_Constructor", "version": 1, "name": name}])
-    s.write(light, [leaves("Maple leaves", "maple_leaf.png", 12, 80, 18, 40, 30, 35, 285),
-                    leaves("Birch leaves", "birch_leaf.png", 10, 60, 14, 50, 25, 30, 265)])
+    s.write(light, [leaves("Maple leaves", "maple_leaf.png", 14, 110, 18, 40, 30, 35, 285),
+                    leaves("Birch leaves", "birch_leaf.png", 12, 84, 14, 50, 25, 30, 265)])
 
 
 def clock():

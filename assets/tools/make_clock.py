@@ -1,16 +1,24 @@
 #!/usr/bin/env python3
 """Writes the clock's resource-module files into modules/common_res.dll/DDS/:
 
-   70.x    one flat square of 100 x 100 units in the x-z plane (y = 0), centred on the origin, as a
-           text `.x` mesh with normals, texture coordinates and one material. u runs with x, v runs
-           against z (v = 0 at z = +50). The clock draws it twice: uniformly scaled as the face,
-           and squeezed to a thin strip along z (scale 0.01 x, 0.3 or 0.38 z, moved 10 or 13 units
-           up z) as each hand, so a hand's pivot falls at v = 0.83 to 0.84 of the hands picture.
-   71.png  512x512 face: a pale dial in a dark bezel, twelve hour bars and sixty minute ticks
-           (12 o'clock at the top), transparent outside the circle. The minute hand reaches 0.64
-           and the hour hand 0.5 of the radius, so the marks sit between 0.66 and 0.86.
-   72.png  32x512 hands: one slim dark hand along v, tip at v = 0, pivot near v = 0.835, short
-           counterweight tail to v = 1; u spans the hand's width.
+   70.x    one flat mesh in the x-z plane (y = 0), centred on the origin, as a text `.x` mesh with
+           normals, texture coordinates and one material: the dial's square of 100 x 100 units
+           (x and z from -50 to 50) widened below its middle into a hexagon 200 units across
+           (corners (-50, 50), (50, 50), (100, -30), (100, -50), (-100, -50), (-100, -30)).
+           u = (x + 100) / 200 and v = (50 - z) / 100, so the dial's square is u 0.25 to 0.75.
+           The clock draws the mesh twice: uniformly scaled as the face, and squeezed 100 times
+           across (scale 0.01 x, 0.3 or 0.38 z, moved 10 or 13 units up z) as each hand. Squeezed,
+           the square alone would leave a hand at most 1 % of the clock's size across, a needle;
+           the widening gives the hands up to twice that where they need it (blade and hub), for
+           a third more transparent pixels when the face is drawn. A hand's pivot falls at
+           v = 0.83 to 0.84 of the hands picture.
+   71.png  1024x512 face: in the middle 512x512 a pale dial in a dark bezel, twelve hour bars and
+           sixty minute ticks (12 o'clock at the top), transparent outside the circle and in the
+           side quarters. The minute hand reaches 0.64 and the hour hand 0.5 of the radius, so
+           the marks sit between 0.66 and 0.86.
+   72.png  64x512 hands: one dark hand along v, tip at v = 0, a blade widening toward the hub at
+           the pivot near v = 0.835, short counterweight tail to v = 1; u spans the mesh's whole
+           width, inside the hexagon's outline at every v.
 
   make_clock.py [MODULE_DIR]   (default: ../modules/common_res.dll beside this folder)
 Deterministic: numpy and PIL only.
@@ -28,12 +36,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "modules", "common_res.dll", "DDS")
 
 
+# The outline, clockwise from the top left; convex, so a fan from the first corner fills it.
+OUTLINE = [(-50, 50), (50, 50), (100, -30), (100, -50), (-100, -50), (-100, -30)]
+
+
 def x_mesh():
-    corners = [(-50, 50), (50, 50), (50, -50), (-50, -50)]
-    positions = [(x, 0, z) for x, z in corners]
-    uvs = [((x + 50) / 100, (50 - z) / 100) for x, z in corners]
+    positions = [(x, 0, z) for x, z in OUTLINE]
+    uvs = [((x + 100) / 200, (50 - z) / 100) for x, z in OUTLINE]
+    faces = [(0, k, k + 1) for k in range(1, len(OUTLINE) - 1)]
     with open(os.path.join(OUT, "70.x"), "w") as f:
-        f.write(x_file(positions, [(0, 1, 0)] * 4, uvs, [(0, 1, 2), (0, 2, 3)], material=True))
+        f.write(x_file(positions, [(0, 1, 0)] * len(OUTLINE), uvs, faces, material=True))
 
 
 def face():
@@ -74,19 +86,24 @@ def face():
     bezel = bezel * (1 + 0.25 * np.exp(-((r - 0.96) / 0.012) ** 2))[..., None]
     img = img * (1 - ring[..., None]) + bezel * ring[..., None]
     alpha = 1 - smoothstep(bezel_out - px, bezel_out + px, r)
-    picture = paint.downsample(np.concatenate([img, alpha[..., None]], -1), ss)
+    dial = paint.downsample(np.concatenate([img, alpha[..., None]], -1), ss)
+    # The dial's square is the middle half of the mesh's width; the rest stays transparent.
+    picture = np.zeros((n, 2 * n, 4), dial.dtype)
+    picture[:, n // 2:n // 2 + n] = dial
     paint.save_png(picture, os.path.join(OUT, "71.png"))
 
 
 def hands():
-    w, h, ss = 32, 512, 4
+    w, h, ss = 64, 512, 4
     yy, xx = paint.grid(h * ss, w * ss)
     u, v = xx / (w * ss), yy / (h * ss)
     pivot = 0.835
-    # Half width as a fraction of the strip: a needle tip, a long gently widening blade, a full
-    # width hub at the pivot and a narrower tail with a rounded end.
-    half = np.interp(v, [0.0, 0.01, 0.06, 0.78, pivot, 0.88, 0.975, 0.995, 1.0],
-                     [0.0, 0.08, 0.26, 0.42, 0.47, 0.34, 0.34, 0.2, 0.0])
+    # Half width as a fraction of the strip: a pointed tip, a blade widening toward a round hub
+    # at the pivot, and a narrower tail with a rounded end. Everywhere inside the mesh's outline,
+    # whose half width is 0.5 + 0.625 v of the strip above v = 0.8 and all of it below.
+    half = np.interp(v, [0.0, 0.012, 0.07, 0.3, 0.5, 0.78, pivot - 0.035, pivot, pivot + 0.035, 0.9,
+                         0.975, 0.995, 1.0],
+                     [0.0, 0.1, 0.32, 0.5, 0.6, 0.68, 0.8, 0.9, 0.8, 0.6, 0.6, 0.35, 0.0])
     across = np.abs(u - 0.5)
     edge = 0.5 / w                                      # half a texel of softness
     alpha = 1 - smoothstep(half - edge, half + edge, across)

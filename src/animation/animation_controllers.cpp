@@ -1,9 +1,10 @@
 #include "animation/animation_controllers.h"
 
-#include <ctime>
+#include <algorithm>
 
 #include "animation/butterfly.h"
 #include "animation/clock.h"
+#include "constructors/objects_3d_in_2d.h"
 #include "render/random.h"
 
 using math::Matrix;
@@ -183,9 +184,99 @@ float AC_ClockArrow::HandAngle(bool hourHand, int hours, int minutes, int second
 }
 
 void AC_ClockArrow::Update(DS_Frame& frame) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (!localtime_r(&now, &local)) return;
-  const float angle = HandAngle(hourHand, local.tm_hour, local.tm_min, local.tm_sec);
+  // The frame's world is multiplied by its parent's after this: it has to be written every
+  // time, or a hand left alone would be carried off by its face once per frame.
+  TimeOfDay now;
+  if (localTime_ && localTime_(now))
+    angle = HandAngle(hourHand, now.hours, now.minutes, now.seconds);
   frame.world = frame.local * math::RotationY(Radians(angle));
+}
+
+// ---- swarms ----
+
+namespace {
+bool IsOdd(int r) { return r % 2 != 0; }
+float UniformDraw() { return static_cast<float>(scene_random::Rand()) / 32767.0f; }
+}  // namespace
+
+DS_SreamAnim::DS_SreamAnim(const DS_3D_in_2D_array_Constructor& owner, const float& animationTime)
+    : owner(owner), animationTime_(animationTime) {
+  const DS_ViewRecord& view = ViewRecord();
+  const float x = RandRange(0, static_cast<float>(view.referenceWidth));
+  const float y = RandRange(0, static_cast<float>(view.referenceHeight));
+  drift = math::Translation(x, y, 0);
+  wobble = UniformDraw() * 2 - 1;
+  speedFactor = 0.07f + UniformDraw() * 0.06f;
+}
+
+void DS_SreamAnim::Update(DS_Frame&) {
+  const float t = animationTime_;
+  dt = std::min(std::fabs(t - lastTime), 0.2f);
+  lastTime = t;
+  const float w = static_cast<float>(ViewRecord().referenceWidth);
+  const float h = static_cast<float>(ViewRecord().referenceHeight);
+  const float half = static_cast<float>(owner.objectSize.value) * 0.5f;
+  const float k = static_cast<float>(owner.wobbleAmount.value) * 0.02f * wobble;
+  const float pace = static_cast<float>(owner.driftSpeed.value) * speedFactor * dt * 50;
+  const float vx = (owner.driftDirection.x + owner.wobbleDirection.x * k) * pace;
+  const float vy = (owner.driftDirection.y + owner.wobbleDirection.y * k) * pace;
+  float& x = drift[3][0];
+  float& y = drift[3][1];
+  // Out of the picture on the side it is heading for: back in at the opposite side, at a random
+  // place along it.
+  if (vy > 0 && y > h + half) {
+    x = RandRange(0, w);
+    y = -half;
+  } else if (vy < 0 && y < -half) {
+    x = RandRange(0, w);
+    y = h + half;
+  } else if (vx > 0 && x > w + half) {
+    x = -half;
+    y = RandRange(0, h);
+  } else if (vx < 0 && x < -half) {
+    x = w + half;
+    y = RandRange(0, h);
+  } else {
+    x += vx;
+    y += vy;
+  }
+  // A rate of 0 never changes the wobble (the threshold is infinite).
+  const float rate = static_cast<float>(owner.wobbleChangeRate.value);
+  if ((t - lastWobble) * static_cast<float>(owner.driftSpeed.value) * 0.1f > 100.0f / rate) {
+    lastWobble = t;
+    if (IsOdd(scene_random::Rand())) wobble = UniformDraw() * 2 - 1;
+  }
+}
+
+DS_LeafFallAnim::DS_LeafFallAnim(const DS_3D_in_2D_array_Constructor& owner,
+                                 const float& animationTime)
+    : DS_SreamAnim(owner, animationTime) {
+  for (int i = 0; i < 3; ++i) {
+    const float sign = IsOdd(scene_random::Rand()) ? -1.0f : 1.0f;
+    const float v = (UniformDraw() * 3 + 7) * sign;
+    spins[i] = {v, v};
+  }
+  for (int i = 3; i < 5; ++i) {
+    const float on = static_cast<float>(scene_random::Rand() % 2);
+    const float sign = IsOdd(scene_random::Rand()) ? -1.0f : 1.0f;
+    const float v = (UniformDraw() * 4 + 3) * on * sign;
+    spins[i] = {v, v};
+  }
+}
+
+void DS_LeafFallAnim::Update(DS_Frame& frame) {
+  DS_SreamAnim::Update(frame);
+  // The mesh's radius becomes half the object size; a mesh that did not load has none.
+  const float radius = frame.origin[0];
+  const float s = radius > 0 ? static_cast<float>(owner.objectSize.value) * 0.5f / radius : 0.0f;
+  const float spinRate = static_cast<float>(owner.spinRate.value);
+  const float swingRate = static_cast<float>(owner.wobbleAmount.value);
+  for (int i = 0; i < 5; ++i)
+    spins[i].angle += spins[i].speed * dt * (i < 3 ? spinRate : swingRate) * 0.4000000059604645f;
+  const math::Matrix m = math::Scaling(s, s, s) * math::RotationX(Radians(spins[0].angle)) *
+                         math::RotationZ(Radians(spins[2].angle)) *
+                         math::RotationY(Radians(spins[1].angle)) *
+                         (math::Translation(0, 0, 50) * math::RotationY(Radians(spins[3].angle))) *
+                         math::RotationX(Radians(spins[4].angle)) * drift;
+  frame.world = frame.local * m;
 }

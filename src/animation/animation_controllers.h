@@ -1,14 +1,16 @@
 #pragma once
-// Animation controllers of 3D objects: the butterfly's body and wings, and the statically placed
-// clock with its two hands. A frame's controller computes the frame's matrix in place of its
-// local one; the owner's settings and clock drive it.
+// Animation controllers of 3D objects: the butterfly's body and wings, the statically placed
+// clock with its two hands, and the drifting, tumbling objects of a swarm. A frame's controller
+// computes the frame's matrix in place of its local one; the owner's settings and clock drive it.
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
+#include "animation/local_time.h"
 #include "params/bindings.h"
 #include "render/frame.h"
 
+class DS_3D_in_2D_array_Constructor;
 class DS_ButterflyConstructor;
 class DS_ClockConstructor;
 
@@ -107,14 +109,59 @@ class AC_Static : public DS_AnimationBase {
   BindingSet bindings;
 };
 
-// A clock hand following the local time.
+// A clock hand following the time of day the source reads (not owned; it outlives the hand).
 class AC_ClockArrow : public DS_AnimationBase {
  public:
-  explicit AC_ClockArrow(bool hourHand) : hourHand(hourHand) {}
-  // world = local x RotationY(angle); unchanged when the local time cannot be read.
+  AC_ClockArrow(bool hourHand, const LocalTimeSource& localTime)
+      : hourHand(hourHand), localTime_(localTime) {}
+  // world = local x RotationY(angle); when the time cannot be read the hand keeps its angle.
   void Update(DS_Frame& frame) override;
   // Degrees for a time of day.
   static float HandAngle(bool hourHand, int hours, int minutes, int seconds);
 
   bool hourHand;
+  float angle = 0.0f;  // degrees, clockwise from 12 on the screen
+
+ private:
+  const LocalTimeSource& localTime_;
+};
+
+// One object of a swarm drifting across the picture: along the owner's drift direction with a
+// sideways wobble, coming back at the far side once it has left the picture. Reads the owner's
+// settings on every update and the swarm's animation time (both outlive it).
+class DS_SreamAnim : public DS_AnimationBase {
+ public:
+  // A random point of the picture, a random wobble and speed factor.
+  DS_SreamAnim(const DS_3D_in_2D_array_Constructor& owner, const float& animationTime);
+  // Moves the drift matrix; the frame's world is left to the subclass.
+  void Update(DS_Frame& frame) override;
+
+  math::Matrix drift;  // translation to the object's position in reference pixels
+  float wobble;        // -1 to 1
+  float lastWobble = 0.0f;
+  float speedFactor;
+  float lastTime = 0.0f;
+  float dt = 0.0f;  // seconds of the last update, at most 0.2
+
+ protected:
+  const DS_3D_in_2D_array_Constructor& owner;
+
+ private:
+  const float& animationTime_;
+};
+
+// A falling leaf: the stream's drift, scaled to the owner's object size and tumbling about
+// several axes, with a swing of 50 units about the drift point.
+class DS_LeafFallAnim : public DS_SreamAnim {
+ public:
+  // Three spins of 7 to 10 and two swings of 3 to 7 (or none), each either way round.
+  DS_LeafFallAnim(const DS_3D_in_2D_array_Constructor& owner, const float& animationTime);
+  // world = local x Scaling x the spins x drift.
+  void Update(DS_Frame& frame) override;
+
+  struct Spin {
+    float speed;  // degrees per second per unit of rate
+    float angle;  // degrees
+  };
+  Spin spins[5];
 };

@@ -1,6 +1,7 @@
 #include "animation/butterfly.h"
 
 #include "animation/animation_controllers.h"
+#include "render/render_context.h"
 
 DS_REGISTER_CONSTRUCTOR(DS_ButterflyConstructor)
 
@@ -31,12 +32,12 @@ void DS_ButterflyConstructor::Serialize(doc::Archive& ar, uint32_t) {
   DS_3D_Obj_Ctrl::Serialize(ar, base.version);
 }
 
-void DS_ButterflyConstructor::BuildParts(DS_DocResManager& resources,
+void DS_ButterflyConstructor::BuildParts(const DS_RenderContext& context,
                                          std::vector<DS_MeshPart>& parts) {
   parts.clear();
   parts.resize(2);
-  SetPart(resources, parts[0], bodyTexture, bodyMesh);
-  SetPart(resources, parts[1], texture, mesh);
+  SetPart(context.resources, parts[0], bodyTexture, bodyMesh);
+  SetPart(context.resources, parts[1], texture, mesh);
   parts[1].doubleSided = true;
 }
 

@@ -9,7 +9,7 @@ class DS_ButterflyConstructor : public DS_3D_Obj_Ctrl {
   DS_ButterflyConstructor(const DS_ButterflyConstructor& o);
 
   // Part 0 the body, part 1 the wings (drawn from both sides).
-  void BuildParts(DS_DocResManager& resources, std::vector<DS_MeshPart>& parts) override;
+  void BuildParts(const DS_RenderContext& context, std::vector<DS_MeshPart>& parts) override;
   // The bodies to part 0, the wings of every body to part 1.
   void AttachInstances(const std::list<FrameTree>& instances,
                        std::vector<DS_MeshPart>& parts) override;

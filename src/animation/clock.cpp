@@ -1,10 +1,15 @@
 #include "animation/clock.h"
 
 #include "animation/animation_controllers.h"
+#include "render/render_context.h"
 
 DS_REGISTER_CONSTRUCTOR(DS_ClockConstructor)
 
-DS_ClockConstructor::DS_ClockConstructor() {
+namespace {
+const LocalTimeSource kSystemTime = SystemLocalTime;
+}  // namespace
+
+DS_ClockConstructor::DS_ClockConstructor() : localTime_(&kSystemTime) {
   // Face and hands share one mesh; the face has its own picture.
   texture = DS_ImageFileLink(71, u"common_res.dll");
   mesh = DS_MeshFile(70, u"common_res.dll");
@@ -23,21 +28,14 @@ DS_ClockConstructor::DS_ClockConstructor() {
 }
 
 DS_ClockConstructor::DS_ClockConstructor(const DS_ClockConstructor& o)
-    : DS_3D_Obj_Ctrl(o), area(o.area), handsTexture(o.handsTexture) {}
+    : DS_3D_Obj_Ctrl(o), area(o.area), handsTexture(o.handsTexture), localTime_(o.localTime_) {}
 
 std::unique_ptr<DS_3D_Obj_Ctrl> DS_ClockConstructor::Clone() const {
   return std::make_unique<DS_ClockConstructor>(*this);
 }
 
 void DS_ClockConstructor::GetPlacementQuad(PlacementQuad quad) const {
-  DefaultPlacementQuad(quad);
-  const float l = static_cast<float>(area.left.value), r = static_cast<float>(area.right.value);
-  const float t = static_cast<float>(area.top.value), b = static_cast<float>(area.bottom.value);
-  const float corners[4][2] = {{l, b}, {l, t}, {r, b}, {r, t}};
-  for (int i = 0; i < 4; ++i) {
-    quad[i * 5] = corners[i][0];
-    quad[i * 5 + 1] = corners[i][1];
-  }
+  SetPlacementCorners(quad, area);
 }
 
 void DS_ClockConstructor::Serialize(doc::Archive& ar, uint32_t) {
@@ -47,11 +45,15 @@ void DS_ClockConstructor::Serialize(doc::Archive& ar, uint32_t) {
   DS_3D_Obj_Ctrl::Serialize(ar, base.version);
 }
 
-void DS_ClockConstructor::BuildParts(DS_DocResManager& resources, std::vector<DS_MeshPart>& parts) {
+bool DS_ClockConstructor::HitTest(float x, float y) const { return area.Contains(x, y); }
+
+void DS_ClockConstructor::BuildParts(const DS_RenderContext& context,
+                                     std::vector<DS_MeshPart>& parts) {
+  localTime_ = &context.localTime;
   parts.clear();
   parts.resize(2);
-  SetPart(resources, parts[0], texture, mesh);
-  SetPart(resources, parts[1], handsTexture, mesh);
+  SetPart(context.resources, parts[0], texture, mesh);
+  SetPart(context.resources, parts[1], handsTexture, mesh);
   parts[0].doubleSided = parts[1].doubleSided = true;
 }
 
@@ -66,10 +68,10 @@ FrameTree DS_ClockConstructor::CreateInstance() {
   face->animation = std::make_unique<AC_Static>(this);
   auto* hour = new DS_Frame;
   hour->local = math::Scaling(0.01f, 1, 0.3f) * math::Translation(0, 0, 10);
-  hour->animation = std::make_unique<AC_ClockArrow>(true);
+  hour->animation = std::make_unique<AC_ClockArrow>(true, *localTime_);
   auto* minute = new DS_Frame;
   minute->local = math::Scaling(0.01f, 1, 0.38f) * math::Translation(0, 0, 13);
-  minute->animation = std::make_unique<AC_ClockArrow>(false);
+  minute->animation = std::make_unique<AC_ClockArrow>(false, *localTime_);
   face->children = {hour, minute};
   return face;
 }

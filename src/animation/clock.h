@@ -1,6 +1,7 @@
 #pragma once
 // An analogue clock: a face and two hands following the local time, placed by a centre point
 // and a size in reference pixels instead of the view control's box.
+#include "animation/local_time.h"
 #include "animation/object_3d_ctrl.h"
 
 class DS_ClockConstructor : public DS_3D_Obj_Ctrl {
@@ -13,8 +14,11 @@ class DS_ClockConstructor : public DS_3D_Obj_Ctrl {
   // The quad of the area's edges.
   void GetPlacementQuad(PlacementQuad quad) const override;
   int PlacementDrawFlag() const override { return 1; }
+  // Whether the point (reference pixels) lies in the area, edges included.
+  bool HitTest(float x, float y) const override;
   // Part 0 the face, part 1 the two hands; both from the object's own mesh, both two-sided.
-  void BuildParts(DS_DocResManager& resources, std::vector<DS_MeshPart>& parts) override;
+  // The hands follow the context's time of day.
+  void BuildParts(const DS_RenderContext& context, std::vector<DS_MeshPart>& parts) override;
   void AttachInstances(const std::list<FrameTree>& instances,
                        std::vector<DS_MeshPart>& parts) override;
   // The face frame (AC_Static) with the hour and the minute hand as children.
@@ -23,4 +27,8 @@ class DS_ClockConstructor : public DS_3D_Obj_Ctrl {
   // Edges in reference pixels; offsetX and offsetY hold the centre.
   MediaRectangle area;
   DS_ImageFileLink handsTexture{72, u"common_res.dll"};
+
+ private:
+  // What the hands read; the computer's local time until the render object hands its own.
+  const LocalTimeSource* localTime_;
 };

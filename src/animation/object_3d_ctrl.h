@@ -21,7 +21,7 @@ class DS_3D_Obj_Ctrl : public DS_ViewObjCtrl {
   // The object array calls these: BuildParts once when it is made; CreateInstance for every
   // instance the count adds, then AttachInstances to refill the parts' frame lists after every
   // change of the count.
-  virtual void BuildParts(DS_DocResManager& resources, std::vector<DS_MeshPart>& parts) = 0;
+  virtual void BuildParts(const DS_RenderContext& context, std::vector<DS_MeshPart>& parts) = 0;
   virtual void AttachInstances(const std::list<FrameTree>&, std::vector<DS_MeshPart>&) {}
   virtual FrameTree CreateInstance() = 0;
   // Handed by the object array to its placement drawing.

@@ -1,8 +1,20 @@
 #include "constructors/base_sprite_prop.h"
 
+#include <cmath>
+
 #include "document/doc_res_manager.h"
 #include "render/sprite.h"
 #include "render/sprite_array.h"
+
+float SwayLean(float v, float swayAngle) {
+  constexpr float kPi = 3.1415927410125732f;
+  // Library functions in double on a single-precision argument, rounded back.
+  const float s = static_cast<float>(std::sin(static_cast<double>(v)));
+  const float d = s * swayAngle + 90.0f;
+  const float t =
+      static_cast<float>(std::tan(static_cast<double>((180.0f - d) * 2.0f * kPi / 360.0f)));
+  return 1.0f / t;
+}
 
 DS_BaseSpriteProp::DS_BaseSpriteProp() { transparency.SetScale(-2.55f, 255.0f); }
 
@@ -64,15 +76,24 @@ void DS_BaseSpriteProp::ConvertLegacy(DS_DocResManager& manager) {
   legacyOverlay = ResRecord();
 }
 
-void DS_BaseSpriteProp::FadeOrRespawn(DS_Sprite& s) {
+bool DS_BaseSpriteProp::StepAlpha(DS_Sprite& s) const {
   s.alpha += frameStep * s.alphaRate;
   if (s.alpha < alphaMin) {
-    InitSprite(s);
     s.alpha = alphaMin;
     s.alphaRate = -s.alphaRate;
-  } else if (s.alpha > alphaMax) {
+    return true;
+  }
+  if (s.alpha > alphaMax) {
     s.alpha = alphaMax;
     s.alphaRate = -s.alphaRate;
+  }
+  return false;
+}
+
+void DS_BaseSpriteProp::FadeOrRespawn(DS_Sprite& s) {
+  if (StepAlpha(s)) {
+    InitSprite(s);
+    s.alpha = alphaMin;  // the new place may have drawn an alpha of its own
   }
   s.RefreshColour(*this);
 }

@@ -9,6 +9,11 @@
 class DS_DocResManager;
 struct DS_Sprite;
 
+// The lean (the x of axisY = (lean, 1, 0)) of a sprite swaying by up to swayAngle degrees, at
+// phase v radians of its sine: the cotangent of the leaning sprite's angle to the ground, which
+// equals tan(sin(v) x swayAngle degrees). Every step is single precision.
+float SwayLean(float v, float swayAngle);
+
 class DS_BaseSpriteProp : public DS_ViewObjCtrl {
  public:
   DS_SCENE_LEVEL(DS_BaseSpriteProp, 6)
@@ -22,8 +27,11 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   virtual void InitSprite(DS_Sprite&) {}
   // Moves a sprite; called once per frame for every sprite, hidden ones included.
   virtual void UpdateSprite(DS_Sprite&) {}
-  // Fading kinds: alpha moves by its rate each step and turns at the range's ends; a sprite
-  // that has faded out is placed anew (InitSprite) and comes back brightening from alphaMin.
+  // alpha moves by its rate for this step and turns back at alphaMin and alphaMax; true when it
+  // fell below alphaMin.
+  bool StepAlpha(DS_Sprite& s) const;
+  // Fading kinds: StepAlpha, and a sprite that has faded out is placed anew (InitSprite) and
+  // comes back brightening from alphaMin; then the colour follows.
   void FadeOrRespawn(DS_Sprite& s);
   // A copy of the concrete kind with every setting; the sprite array owns it.
   virtual DS_BaseSpriteProp* Clone() const = 0;

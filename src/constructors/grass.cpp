@@ -16,11 +16,6 @@ DS_REGISTER_CONSTRUCTOR(DS_GrassConstructor)
 namespace {
 constexpr float kPi = 3.1415927410125732f;
 constexpr float kHalfPi = 1.5707963705062866f;
-
-// Library functions in double on a single-precision argument, rounded back: every step of the
-// sway is a float.
-float SinF(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
-float TanF(float v) { return static_cast<float>(std::tan(static_cast<double>(v))); }
 }  // namespace
 
 // Half extents and colour stay as the sprite array made them.
@@ -38,11 +33,7 @@ void DS_GrassConstructor::UpdateSprite(DS_Sprite& s) {
   // by it would turn the position into NaN for good.
   const int w = ViewRecord().referenceWidth;
   const float along = w > 0 ? s.position.x / static_cast<float>(w) * 2.0f * kPi : 0.0f;
-  const float v = clock + phase + along;
-  const float d = SinF(v) * swayAngle + 90.0f;
-  // The angle of the leaning blade against the ground; its cotangent is the lean.
-  const float t = TanF((180.0f - d) * 2.0f * kPi / 360.0f);
-  const float lean = 1.0f / t;
+  const float lean = SwayLean(clock + phase + along, swayAngle);
   s.axisY = {lean, 1, 0};
   s.position.x = anchor - lean * s.halfHeight;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "render/array_3d_in_2d.h"
+
 namespace {
 
 // (1, 0, 0) turned about z by the angle, with y negated: the screen's y grows downward.
@@ -16,6 +18,10 @@ void DS_3D_in_2D_array_Constructor::UpdateDriftVectors() {
   const float degrees = static_cast<float>(driftAngle);
   driftDirection = ScreenDirection(degrees);
   wobbleDirection = ScreenDirection(degrees + 90.0f);
+}
+
+DS_ABObj* DS_3D_in_2D_array_Constructor::CreateRenderObject(const DS_RenderContext& context) {
+  return new DS_3D_in_2D_array(context, std::make_unique<DS_3D_in_2D_array_Constructor>(*this));
 }
 
 // The level's version changes nothing. The name stored first is overwritten by the base level.

@@ -12,6 +12,8 @@ class DS_3D_in_2D_array_Constructor : public DS_ABObj_Constructor {
   DS_3D_in_2D_array_Constructor() { UpdateDriftVectors(); }
   DS_3D_in_2D_array_Constructor(const DS_3D_in_2D_array_Constructor&) = default;
 
+  // A swarm render object owning a copy of this.
+  DS_ABObj* CreateRenderObject(const DS_RenderContext& context) override;
   // driftDirection and wobbleDirection from driftAngle.
   void UpdateDriftVectors();
 

@@ -1,5 +1,30 @@
 #include "constructors/other_sprites.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "render/random.h"
+#include "render/sprite.h"
+#include "render/sprite_array.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+bool IsOdd(int r) { return r % 2 != 0; }
+
+// Library functions in double on a single-precision argument, rounded back.
+float TanF(float v) { return static_cast<float>(std::tan(static_cast<double>(v))); }
+
+// A sideways speed of a god ray: 20u - 10 pixels per clock second.
+float RaySpeed() { return 20.0f * scene_random::Uniform() - 10.0f; }
+
+// Beyond this a shaft lies practically flat; the slant of a flat shaft (0 or 360 degrees) would
+// be infinite and put no drawable corner on the screen.
+constexpr float kFlattestSlant = 1000.0f;
+
+}  // namespace
+
 // None of these levels changes with its version, except the static object's.
 
 void DS_GodRayConstructor::Serialize(doc::Archive& ar, uint32_t) {
@@ -50,6 +75,173 @@ void DS_FlowerConstructor::Serialize(doc::Archive& ar, uint32_t) {
   ar.Float("swayAngle", swayAngle);
   doc::LevelScope base(ar, DS_StatObjConstructor::kClassName, DS_StatObjConstructor::kVersion);
   DS_StatObjConstructor::Serialize(ar, base.version);
+}
+
+// ---- god rays ----
+
+void DS_GodRayConstructor::InitSprite(DS_Sprite& s) {
+  s.position.x = scene_random::Range(RegionLeft(), RegionRight());
+  const float vx = RaySpeed();
+  // Half the region's height from the picture's top: with the whole picture as region, the ray's
+  // middle is the picture's.
+  s.position.y = (RegionBottom() - RegionTop()) * 0.5f;
+  s.position.z = 0.0f;
+  std::fill(std::begin(s.motion), std::end(s.motion), 0.0f);
+  s.motion[3] = vx;
+  s.halfWidth = static_cast<float>(spriteSize.value) * 0.5f;
+  s.halfHeight = static_cast<float>(ViewRecord().referenceHeight) * 0.5f;
+  // The shaft's axis leans by the cotangent of its angle to the horizon.
+  const uint32_t b = rayAngle.value;
+  const float theta = static_cast<float>(b > 179 ? 360u - b : 180u - b) * 2.0f * kPi / 360.0f;
+  const float slant = std::clamp(1.0f / TanF(theta), -kFlattestSlant, kFlattestSlant);
+  s.axisY = {slant, 1.0f, 0.0f};
+  s.alpha = scene_random::Uniform();
+}
+
+void DS_GodRayConstructor::UpdateSprite(DS_Sprite& s) {
+  float& vx = s.motion[3];
+  float& vy = s.motion[4];
+  if (clock - s.timer > 0.25f) {
+    s.timer = clock;
+    if (IsOdd(scene_random::Rand())) {
+      vx = RaySpeed();
+      vy = 0.0f;
+      s.motion[5] = 0.0f;
+    }
+  }
+  s.position.x += frameStep * vx;
+  s.position.y += frameStep * vy;
+  FadeOrRespawn(s);
+}
+
+// ---- sparkles ----
+
+void DS_SparkleConstructor::InitSprite(DS_Sprite& s) {
+  const float vx = 50.0f * scene_random::Uniform() - 25.0f;
+  const float vy = 50.0f * scene_random::Uniform() - 25.0f;
+  s.position = RandomPointInRegion();
+  std::fill(std::begin(s.motion), std::end(s.motion), 0.0f);
+  s.motion[3] = vx;
+  s.motion[4] = vy;
+  s.alpha = scene_random::Uniform();
+}
+
+void DS_SparkleConstructor::UpdateSprite(DS_Sprite& s) {
+  s.position.x += frameStep * s.motion[3];
+  s.position.y += frameStep * s.motion[4];
+  FadeOrRespawn(s);
+  // Square whatever the image's aspect.
+  const float d = s.scale * static_cast<float>(spriteSize.value) * 0.5f;
+  s.halfWidth = d * 0.5f * (1.0f + s.alpha);
+  s.halfHeight = d * 0.5f + s.alpha * s.halfWidth * 0.5f;
+}
+
+// ---- fog ----
+
+void DS_FogConstructor::InitSprite(DS_Sprite& s) {
+  s.position = RandomPointInRegion();
+  const float vx = scene_random::Range(-driftX, driftX);
+  const float vy = scene_random::Range(-driftY, driftY);
+  std::fill(std::begin(s.motion), std::end(s.motion), 0.0f);
+  s.motion[3] = vx;
+  s.motion[4] = vy;
+  s.alpha = scene_random::Uniform();
+  // Radians turned every frame, whatever the clock does.
+  s.rotation = math::RotationZ(0.008f * scene_random::Uniform() - 0.004f);
+}
+
+void DS_FogConstructor::UpdateSprite(DS_Sprite& s) {
+  float& vx = s.motion[3];
+  float& vy = s.motion[4];
+  s.position.x += frameStep * vx;
+  s.position.y += frameStep * vy;
+  // Fog only breathes: it is never placed again.
+  StepAlpha(s);
+  // The centre stays in the region; the patch itself may reach beyond it.
+  if (s.position.y > RegionBottom()) vy = -std::fabs(vy);
+  if (s.position.y < RegionTop()) vy = std::fabs(vy);
+  if (s.position.x < RegionLeft()) vx = std::fabs(vx);
+  if (s.position.x > RegionRight()) vx = -std::fabs(vx);
+  s.axisX = math::TransformNormal(s.axisX, s.rotation);
+  s.axisY = math::TransformNormal(s.axisY, s.rotation);
+  s.RefreshColour(*this);
+}
+
+// ---- lightning ----
+
+void DS_LightingConstructor::InitSprite(DS_Sprite& s) {
+  s.SetSize(static_cast<float>(spriteSize.value));
+  // The whole bolt inside the region (a region narrower than the bolt gives a place between the
+  // two bounds whichever way round they are).
+  s.position.x = scene_random::Range(RegionLeft() + s.halfWidth, RegionRight() - s.halfWidth);
+  s.position.y = scene_random::Range(RegionTop() + s.halfHeight, RegionBottom() - s.halfHeight);
+  s.position.z = 0.0f;
+  // Tilted by up to a sixteenth of a turn either way, and mirrored half of the time.
+  const float tilt = 0.7853982f * scene_random::Uniform() - 0.3926991f;
+  const math::Matrix m = math::RotationZ(tilt);
+  s.axisX = math::TransformNormal({scene_random::Sign(), 0.0f, 0.0f}, m);
+  s.axisY = math::TransformNormal({0.0f, 1.0f, 0.0f}, m);
+  s.alpha = 0.0f;
+}
+
+void DS_LightingConstructor::UpdateSprite(DS_Sprite& s) {
+  if (s.alpha != 0.0f) {
+    s.alpha -= frameStep * 6.0f;
+    if (clock - s.timer > 0.15f) {
+      s.timer = clock;
+      if (IsOdd(scene_random::Rand())) s.alpha = 1.0f;  // a flicker
+    }
+  } else if (clock - s.timer > 1.0f) {
+    s.timer = clock;
+    if (IsOdd(scene_random::Rand())) {
+      InitSprite(s);  // a new strike elsewhere
+      s.alpha = 1.0f;
+    }
+  }
+  if (s.alpha < 0.0f) {
+    s.alpha = 0.0f;
+    s.timer = clock;
+  }
+  s.RefreshColour(*this);
+}
+
+// ---- static pictures ----
+
+DS_ABObj* DS_StatObjConstructor::CreateRenderObject(const DS_RenderContext& context) {
+  DS_ABObj* object = DS_BaseSpriteProp::CreateRenderObject(context);
+  static_cast<DS_SpriteArrayObj*>(object)->staticObject = true;
+  return object;
+}
+
+void DS_StatObjConstructor::GetPlacementQuad(PlacementQuad quad) const {
+  SetPlacementCorners(quad, objectRect);
+}
+
+void DS_StatObjConstructor::InitSprite(DS_Sprite& s) {
+  s.position = {static_cast<float>(objectRect.offsetX.value),
+                static_cast<float>(objectRect.offsetY.value), 0.0f};
+  s.SetSize(static_cast<float>(spriteSize.value));
+  s.RefreshColour(*this);
+  // Counter-clockwise on the screen, whose y grows downward.
+  objectRotation = math::RotationZ(-static_cast<float>(rotationAngle.value) * kPi / 180.0f);
+  s.axisX = math::TransformNormal({1.0f, 0.0f, 0.0f}, objectRotation);
+  s.axisY = math::TransformNormal({0.0f, 1.0f, 0.0f}, objectRotation);
+  // The turned picture's bounding box.
+  const float ax = std::fabs(s.axisX.x * s.halfWidth), bx = std::fabs(s.axisY.x * s.halfHeight);
+  const float ay = std::fabs(s.axisY.y * s.halfHeight), by = std::fabs(s.axisX.y * s.halfWidth);
+  const float x = s.position.x, y = s.position.y;
+  objectRect.left.SetValue(TruncatedPixel(x - ax - bx));
+  objectRect.right.SetValue(TruncatedPixel(x + ax + bx));
+  objectRect.top.SetValue(TruncatedPixel(y - ay - by));
+  objectRect.bottom.SetValue(TruncatedPixel(y + ay + by));
+}
+
+void DS_FlowerConstructor::UpdateSprite(DS_Sprite& s) {
+  const float lean = SwayLean(clock + s.motion[4], swayAngle);
+  s.axisY = math::TransformNormal({lean, 1.0f, 0.0f}, objectRotation);
+  // The bottom edge's centre stays where the static placement put it; the top moves.
+  s.position.x = static_cast<float>(objectRect.offsetX.value) - s.axisX.x * s.halfHeight * lean;
+  s.position.y = static_cast<float>(objectRect.offsetY.value) - s.axisX.y * s.halfHeight * lean;
 }
 
 DS_REGISTER_CONSTRUCTOR(DS_GodRayConstructor)

@@ -63,14 +63,11 @@ void DS_ViewObjCtrl::PixelsFromFractions() {
   const DS_ViewRecord& view = ViewRecord();
   const float w = static_cast<float>(view.referenceWidth);
   const float h = static_cast<float>(view.referenceHeight);
-  auto pixels = [](float v) {
-    // Before any picture is known the fractions may be infinite or NaN: no pixels then.
-    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? static_cast<int32_t>(v) : 0;
-  };
-  placement.left.SetValue(pixels(x0 * w));
-  placement.right.SetValue(pixels(x1 * w));
-  placement.top.SetValue(pixels(y0 * h));
-  placement.bottom.SetValue(pixels(y1 * h));
+  // Before any picture is known the fractions may be infinite or NaN.
+  placement.left.SetValue(TruncatedPixel(x0 * w));
+  placement.right.SetValue(TruncatedPixel(x1 * w));
+  placement.top.SetValue(TruncatedPixel(y0 * h));
+  placement.bottom.SetValue(TruncatedPixel(y1 * h));
 }
 
 void DS_ViewObjCtrl::BindEdges() {
@@ -83,22 +80,34 @@ void DS_ViewObjCtrl::BindEdges() {
 // Without a picture size (W or H of 0) a fraction cannot be derived from pixels; it keeps its
 // value rather than turning infinite.
 void DS_ViewObjCtrl::OnLeft(int32_t v) {
-  if (ViewRecord().referenceWidth != 0) x0 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceWidth);
+  if (ViewRecord().referenceWidth != 0)
+    x0 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceWidth);
 }
 void DS_ViewObjCtrl::OnRight(int32_t v) {
-  if (ViewRecord().referenceWidth != 0) x1 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceWidth);
+  if (ViewRecord().referenceWidth != 0)
+    x1 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceWidth);
 }
 void DS_ViewObjCtrl::OnTop(int32_t v) {
-  if (ViewRecord().referenceHeight != 0) y0 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceHeight);
+  if (ViewRecord().referenceHeight != 0)
+    y0 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceHeight);
 }
 void DS_ViewObjCtrl::OnBottom(int32_t v) {
-  if (ViewRecord().referenceHeight != 0) y1 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceHeight);
+  if (ViewRecord().referenceHeight != 0)
+    y1 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceHeight);
 }
 
-float DS_ViewObjCtrl::RegionLeft() const { return x0 * static_cast<float>(ViewRecord().referenceWidth); }
-float DS_ViewObjCtrl::RegionRight() const { return x1 * static_cast<float>(ViewRecord().referenceWidth); }
-float DS_ViewObjCtrl::RegionTop() const { return y0 * static_cast<float>(ViewRecord().referenceHeight); }
-float DS_ViewObjCtrl::RegionBottom() const { return y1 * static_cast<float>(ViewRecord().referenceHeight); }
+float DS_ViewObjCtrl::RegionLeft() const {
+  return x0 * static_cast<float>(ViewRecord().referenceWidth);
+}
+float DS_ViewObjCtrl::RegionRight() const {
+  return x1 * static_cast<float>(ViewRecord().referenceWidth);
+}
+float DS_ViewObjCtrl::RegionTop() const {
+  return y0 * static_cast<float>(ViewRecord().referenceHeight);
+}
+float DS_ViewObjCtrl::RegionBottom() const {
+  return y1 * static_cast<float>(ViewRecord().referenceHeight);
+}
 
 math::Vec3 DS_ViewObjCtrl::RandomPointInRegion() const {
   const float x = scene_random::Range(RegionLeft(), RegionRight());
@@ -129,11 +138,16 @@ bool DS_ViewObjCtrl::CrossesRight(const DS_Sprite& s) const {
 }
 
 void DS_ViewObjCtrl::GetPlacementQuad(PlacementQuad quad) const {
-  DefaultPlacementQuad(quad);
-  const float l = RegionLeft(), r = RegionRight(), t = RegionTop(), b = RegionBottom();
-  const float corners[4][2] = {{l, b}, {l, t}, {r, b}, {r, t}};
-  for (int i = 0; i < 4; ++i) {
-    quad[i * 5] = corners[i][0];
-    quad[i * 5 + 1] = corners[i][1];
-  }
+  RectanglePlacementQuad(quad, RegionLeft(), RegionTop(), RegionRight(), RegionBottom());
+}
+
+void SetPlacementCorners(PlacementQuad quad, const MediaRectangle& edges) {
+  RectanglePlacementQuad(quad, static_cast<float>(edges.left.value),
+                         static_cast<float>(edges.top.value), static_cast<float>(edges.right.value),
+                         static_cast<float>(edges.bottom.value));
+}
+
+int32_t TruncatedPixel(float v) {
+  // Far outside any picture, or not a number: no pixels then.
+  return std::isfinite(v) && std::fabs(v) < 2.0e9f ? static_cast<int32_t>(v) : 0;
 }

@@ -20,6 +20,11 @@ struct DS_ViewRecord {
 };
 DS_ViewRecord& ViewRecord();
 
+// The default placement quad with its corners on the rectangle's edges.
+void SetPlacementCorners(PlacementQuad quad, const MediaRectangle& edges);
+// A pixel value truncated toward zero; 0 for what no int holds (infinite, NaN, far off).
+int32_t TruncatedPixel(float v);
+
 class DS_ABObj;
 struct DS_RenderContext;
 struct DS_Sprite;

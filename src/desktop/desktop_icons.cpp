@@ -4,11 +4,11 @@
 
 namespace desktop {
 
-DS_Desktop::DS_Desktop(std::function<IconList*()> find_desktop_list)
-    : findDesktopList_(std::move(find_desktop_list)) {}
+DS_Desktop::DS_Desktop(std::function<IconList*()> find_desktop_list, HostedView* view)
+    : findDesktopList_(std::move(find_desktop_list)), viewToHost_(view) {}
 
-bool DS_Desktop::Attach(HostedView* view) {
-  view_ = view;
+bool DS_Desktop::Attach() {
+  view_ = viewToHost_;
   if (view_ == nullptr) return false;
   // Shown by the first synchronisation, once its icons are where the desktop has them.
   view_->ShowWindow(false);
@@ -47,62 +47,77 @@ bool DS_Desktop::ReadDesktopIcons(IconMap& map) {
 }
 
 void DS_Desktop::OnBeginDrag() {
-  if (IconList* hosted = HostedList()) {
-    for (int index : hosted->SelectedItems()) draggedItems_.push_back(index);
-  }
+  // A drag that ended where it began moved nothing: this one replaces it.
+  draggedItems_.clear();
+  dragStart_.reset();
+  IconList* hosted = HostedList();
+  if (!hosted) return;
+  draggedItems_ = hosted->SelectedItems();
+  if (!draggedItems_.empty()) dragStart_ = hosted->ItemPosition(draggedItems_.front());
+}
+
+void DS_Desktop::OnListPainted() {
+  if (IconList* hosted = HostedList()) ComputeIconBounds(*hosted);
+  if (overlay_) overlay_->UpdateIconOverlay(iconBounds_);
 }
 
 bool DS_Desktop::SyncIcons() {
   if (HostedViewVisible() && !IconsVisible()) return false;  // hidden by the user
   IconList* hosted = HostedList();
-  const int count = hosted ? hosted->ItemCount() : 0;
+  if (!hosted) return false;  // nothing hosted: the desktop's own icons need nothing
+  const int count = hosted->ItemCount();
 
   if (count == itemCount_) {
-    if (draggedItems_.empty() || !hosted) return false;
+    if (draggedItems_.empty()) return false;
     ReplicateDrag(*hosted);
     return true;
   }
 
   hosted->MoveTo(Point{0, -hosted->HeaderHeight()});
   ReadDesktopIcons(iconMap_);
+  IconList* desktop = findDesktopList_();
+  const bool out_of_sight = !desktop || desktop->PlacesEveryItem();
   for (int i = 0; i < count; ++i) {
     auto text = hosted->ItemText(i);
     auto found = text ? iconMap_.find(*text) : iconMap_.end();
-    hosted->SetItemPosition(i, found != iconMap_.end() ? Point{found->second.x, found->second.y}
-                                                       : kOutOfSight);
+    if (found != iconMap_.end()) {
+      hosted->SetItemPosition(i, Point{found->second.x, found->second.y});
+    } else if (out_of_sight) {
+      hosted->SetItemPosition(i, kOutOfSight);
+    }
   }
   itemCount_ = count;
   MatchIconSize(*hosted);
   ComputeIconBounds(*hosted);
   view_->ShowWindow(true);
-  IconList* desktop = findDesktopList_();
   if (!(desktop && desktop->IsVisible())) hosted->Show(false);
   return true;
 }
 
 void DS_Desktop::ReplicateDrag(IconList& hosted) {
   // The drag is still going on while the first dragged icon stands where it stood.
-  auto first_text = hosted.ItemText(draggedItems_.front());
-  auto first = first_text ? iconMap_.find(*first_text) : iconMap_.end();
-  if (first != iconMap_.end()) {
-    auto position = hosted.ItemPosition(draggedItems_.front());
-    if (position && *position == Point{first->second.x, first->second.y}) return;
-  }
+  if (dragStart_ && hosted.ItemPosition(draggedItems_.front()) == dragStart_) return;
   IconList* desktop = findDesktopList_();
   for (int index : draggedItems_) {
     auto text = hosted.ItemText(index);
     auto position = hosted.ItemPosition(index);
     if (!text || !position) continue;
-    // An icon the desktop never showed has no place of its own to move there.
     auto record = iconMap_.find(*text);
-    if (record == iconMap_.end()) continue;
+    if (record == iconMap_.end()) {
+      // An icon the desktop never showed has no place of its own to move there, unless the
+      // desktop takes in icons placed by hand.
+      const int added = desktop ? desktop->AddItem(*text, *position) : -1;
+      if (added >= 0) iconMap_[*text] = IconRecord{position->x, position->y, added};
+      continue;
+    }
     record->second.x = position->x;
     record->second.y = position->y;
     if (desktop) desktop->SetItemPosition(record->second.index, *position);
   }
   draggedItems_.clear();
+  dragStart_.reset();
   ComputeIconBounds(hosted);
-  if (overlay_) overlay_->UpdateIconOverlay();
+  if (overlay_) overlay_->UpdateIconOverlay(iconBounds_);
 }
 
 void DS_Desktop::MatchIconSize(IconList& hosted) {

@@ -45,6 +45,11 @@ class IconList {
   virtual int HeaderHeight() = 0;
   // Control + mouse wheel by delta (+120 or -120): the list's own icon-size zoom.
   virtual void ZoomIcons(int wheel_delta) = 0;
+  // A desktop list that keeps only the icons placed by hand leaves the others where the hosted
+  // view laid them out, and takes in icons newly placed there (AddItem: the new index, or -1
+  // when the list cannot take one).
+  virtual bool PlacesEveryItem() { return true; }
+  virtual int AddItem(const std::string&, Point) { return -1; }
 };
 
 // The desktop folder view we host inside the manager window.
@@ -61,7 +66,8 @@ class HostedView {
 class IconOverlay {
  public:
   virtual ~IconOverlay() = default;
-  virtual void UpdateIconOverlay() = 0;
+  // The hosted icons were painted again; icon_bounds hold every icon (empty: right < left).
+  virtual void UpdateIconOverlay(const Rect& icon_bounds) = 0;
   virtual void SetDrawOverlay(bool draw) = 0;
 };
 
@@ -78,11 +84,12 @@ inline constexpr Point kOutOfSight{10000, 10000};
 
 class DS_Desktop {
  public:
-  // find_desktop_list gives the desktop's own icon list, or null where there is none.
-  explicit DS_Desktop(std::function<IconList*()> find_desktop_list);
+  // find_desktop_list gives the desktop's own icon list, or null where there is none; view is
+  // the desktop folder view to host, null where there is none.
+  explicit DS_Desktop(std::function<IconList*()> find_desktop_list, HostedView* view = nullptr);
 
-  // Takes the hosted desktop view; false when there is none to host.
-  bool Attach(HostedView* view);
+  // Hosts the desktop folder view; false when there is none to host.
+  bool Attach();
   void SetOverlay(IconOverlay* overlay) { overlay_ = overlay; }
 
   bool IconsVisible();
@@ -91,8 +98,10 @@ class DS_Desktop {
   bool SyncIcons();
   // Fills the map from the desktop's own list; false when it has no items or cannot be read.
   bool ReadDesktopIcons(IconMap& map);
-  // A drag started in the hosted list: remember its selected items.
+  // A drag started in the hosted list: remember its selected items and where they stood.
   void OnBeginDrag();
+  // The hosted list painted itself again: the overlay takes the new picture.
+  void OnListPainted();
 
   const IconMap& Icons() const { return iconMap_; }
   const Rect& IconBounds() const { return iconBounds_; }
@@ -106,11 +115,14 @@ class DS_Desktop {
   void ComputeIconBounds(IconList& hosted);
 
   std::function<IconList*()> findDesktopList_;
-  HostedView* view_ = nullptr;
+  HostedView* viewToHost_;
+  HostedView* view_ = nullptr;  // once attached
   IconOverlay* overlay_ = nullptr;
-  int itemCount_ = 0;
+  // -1 until the first synchronisation, which an empty desktop needs as much as any other.
+  int itemCount_ = -1;
   IconMap iconMap_;
   std::vector<int> draggedItems_;
+  std::optional<Point> dragStart_;  // of the first dragged item
   Rect iconBounds_;
 };
 

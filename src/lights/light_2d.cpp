@@ -229,17 +229,18 @@ gfx::Rect DS_2D_Light::TargetPixels(const UvRect& area) const {
           clamp(std::ceil(y0 + area.v1 * h), target->Height())};
 }
 
-void DS_2D_Light::PlaceMarginBars(const PlacementQuad quad) {
+DS_2D_Light::BarThickness DS_2D_Light::PlaceMarginBars(DS_SimpleMesh<DX_V::TPC> (&bars)[4],
+                                                       const PlacementQuad quad) {
   const float left = quad[0], top = quad[6], bottom = quad[11], right = quad[15];
-  // One pixel more than the picture's offset, so no column of the picture's filtered edge shows.
   const int l = Trunc(left) > 0 ? Trunc(left) + 1 : 0;
   const int t = Trunc(top) > 0 ? Trunc(top) + 1 : 0;
   const float barHeight = float(Trunc(bottom - top));
   const float barWidth = float(Trunc(right - left));
-  MoveBar(marginBars[0], 0, 0, float(l), barHeight);
-  MoveBar(marginBars[1], right, 0, right + float(l), barHeight);
-  MoveBar(marginBars[2], 0, 0, barWidth, float(t));
-  MoveBar(marginBars[3], 0, bottom, barWidth, bottom + float(t));
+  MoveBar(bars[0], 0, 0, float(l), barHeight);
+  MoveBar(bars[1], right, 0, right + float(l), barHeight);
+  MoveBar(bars[2], 0, 0, barWidth, float(t));
+  MoveBar(bars[3], 0, bottom, barWidth, bottom + float(t));
+  return {l, t};
 }
 
 void DS_2D_Light::Resize(int width, int height) {
@@ -249,7 +250,7 @@ void DS_2D_Light::Resize(int width, int height) {
   if (width <= 0 || height <= 0) return;
   PlacementQuad quad;
   LayoutQuad(quad, stretch);
-  PlaceMarginBars(quad);
+  PlaceMarginBars(marginBars, quad);
   ApplyPlacementCamera(quad, stretch);
   // Constructors place their objects in the fitted picture whatever the stretch setting says.
   DS_ViewRecord& view = ViewRecord();

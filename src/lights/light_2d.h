@@ -134,12 +134,20 @@ class DS_2D_Light : public DS_IOF_Item {
   math::Matrix PlacementViewProjection() const { return placement_ * view_ * projection_; }
   // The mesh untextured and blended, colour and alpha from its vertices; blending stays on.
   void DrawVertexColoured(gfx::Device& d, const DS_SimpleMesh<DX_V::PC>& mesh) const;
+  // Black bars around `quad` (left, right, top, bottom), each one pixel past the rectangle's
+  // offset so no column of its filtered edge shows; zero-sized where the rectangle touches.
+  // Answers the thickness of the side bars and of the top and bottom bars.
+  struct BarThickness {
+    int sides = 0;
+    int topAndBottom = 0;
+  };
+  static BarThickness PlaceMarginBars(DS_SimpleMesh<DX_V::TPC> (&bars)[4],
+                                      const PlacementQuad quad);
 
   const DS_RenderContext* context_ = nullptr;
 
  private:
   void BindPicture();
-  void PlaceMarginBars(const PlacementQuad quad);
 
   math::Matrix placement_, view_, projection_;
   bool capturing_ = false;

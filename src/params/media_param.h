@@ -212,7 +212,8 @@ class UINTSclaleTo : public MediaParamT<uint32_t>, public MediaControlT<MediaPar
       scaled = f;
     } else {
       // Truncate toward zero and keep the low bits: 101 % transparency gives 254, not 0.
-      const int64_t whole = std::isfinite(f) && std::fabs(f) < 9.2e18f ? static_cast<int64_t>(f) : 0;
+      const int64_t whole =
+          std::isfinite(f) && std::fabs(f) < 9.2e18f ? static_cast<int64_t>(f) : 0;
       scaled = static_cast<X>(static_cast<uint64_t>(whole) & 0xFF);
     }
   }
@@ -245,6 +246,12 @@ class MediaSpeedParam : public UINTSclaleTo<float> {
 
 class MediaRectangle : public MediaParam {
  public:
+  // Whether the point lies within the edges, edges included.
+  bool Contains(float x, float y) const {
+    return float(left.value) <= x && x <= float(right.value) && float(top.value) <= y &&
+           y <= float(bottom.value);
+  }
+
   MediaParamT<int32_t> left{0}, right{0}, top{0}, bottom{0};
   MediaParamTB<int32_t> offsetX{0}, offsetY{0};
 };

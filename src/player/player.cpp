@@ -12,6 +12,7 @@
 #include "platform/window/messages.h"
 #include "platform/window/x11_desktop.h"
 #include "player/audio_playlist.h"
+#include "player/render_utils.h"
 
 namespace player {
 
@@ -108,14 +109,22 @@ bool DS_Player::Create(NativeWindow window) {
       [](gfx::Device&, const gfx::SurfaceDesc&) { return gfx::Result::Ok; });
   framework_->SetCallbackFrameRender(
       [this](gfx::Device& device, double, float) { return OnFrameRender(device); });
-  framework_->SetCallbackDeviceReset([this](gfx::Device&, const gfx::SurfaceDesc&) {
+  framework_->SetCallbackDeviceReset([this](gfx::Device& device, const gfx::SurfaceDesc&) {
     // A new back buffer starts undefined: the first frame on it clears it.
     clearNextFrame_ = true;
-    if (active_ && root_) root_->OnResetDevice();
+    if (!active_) return gfx::Result::Ok;
+    if (overlayQuad_ && !overlayTexture_ && CreateOverlayTexture(device)) {
+      CopyIconTexels(iconBounds_);
+    }
+    if (overlayQuad_) PlaceOverlayQuad();  // the back buffer may have a new size
+    if (root_) root_->OnResetDevice();
     return gfx::Result::Ok;
   });
   framework_->SetCallbackDeviceLost([this] {
-    if (active_ && root_) root_->OnLostDevice();
+    if (!active_) return;
+    if (overlayQuad_) overlayQuad_->texture.reset();
+    overlayTexture_.reset();
+    if (root_) root_->OnLostDevice();
   });
 
   if (!backend_.windowSize(window, &width_, &height_)) return false;
@@ -175,7 +184,7 @@ void DS_Player::SetDocument(doc::Document document) {
 void DS_Player::Start() {
   if (!root_ || !resources_) return;
   if (gfx::Device* device = Device()) {
-    context_.reset(new DS_RenderContext{*device, *resources_, *cache_});
+    context_.reset(new DS_RenderContext{*device, *resources_, *cache_, backend_.localTime});
     root_->Prepare(*context_);
   }
   if (playlist_) playlist_->Start(root_->audioItems);
@@ -242,9 +251,116 @@ gfx::Result DS_Player::OnFrameRender(gfx::Device& device) {
       device.Clear(gfx::clear::kTarget, 0xFF000000, 1.0f, 0);
     clearNextFrame_ = false;
     root_->Render();
+    if (overlayQuad_ && overlayQuad_->texture && drawOverlay_ && !iconBounds_.Empty()) {
+      // One texel per pixel: point sampling keeps the icons and their labels sharp. A frame
+      // drawn smaller than the window filters them instead, so no label stroke is dropped.
+      using gfx::SamplerState, gfx::TexFilter;
+      const TexFilter filter = device.GetPresentParameters().backBufferWidth == width_
+                                   ? TexFilter::Point
+                                   : TexFilter::Linear;
+      device.SetSamplerState(0, SamplerState::MinFilter, uint32_t(filter));
+      device.SetSamplerState(0, SamplerState::MagFilter, uint32_t(filter));
+      root_->RenderOverlay(*overlayQuad_);
+      device.SetSamplerState(0, SamplerState::MinFilter, uint32_t(TexFilter::Linear));
+      device.SetSamplerState(0, SamplerState::MagFilter, uint32_t(TexFilter::Linear));
+    }
   }
   device.EndScene();
   return gfx::Result::Ok;
+}
+
+namespace {
+
+IconBounds Intersection(const IconBounds& a, const IconBounds& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+IconBounds Union(const IconBounds& a, const IconBounds& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+bool Contains(const IconBounds& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Premultiplied to straight alpha, which the overlay's blend (source alpha, inverse source alpha)
+// expects.
+uint32_t StraightAlpha(const uint8_t* bgra) {
+  const uint32_t a = bgra[3];
+  if (a == 0) return 0;
+  auto channel = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+  return (a << 24) | (channel(bgra[2]) << 16) | (channel(bgra[1]) << 8) | channel(bgra[0]);
+}
+
+}  // namespace
+
+void DS_Player::UpdateIconOverlay(const IconImage& image, const IconBounds& bounds) {
+  gfx::Device* device = Device();
+  if (!device) return;
+  iconImage_ = image;
+  const IconBounds screen{0, 0, static_cast<int>(width_), static_cast<int>(height_)};
+  const IconBounds picture{0, 0, image.pixels ? image.width : 0, image.height};
+  const IconBounds inside = Intersection(Intersection(bounds, screen), picture);
+  // The texels the previous icons left are cleared along with the new ones.
+  const IconBounds changed = Union(iconBounds_, inside.Empty() ? IconBounds{} : inside);
+  iconBounds_ = inside.Empty() ? IconBounds{} : inside;
+  if (!overlayQuad_) {
+    overlayQuad_ = std::make_unique<DS_TexturedQuad>();
+    if (!CreateOverlayTexture(*device)) return;
+  }
+  if (!overlayTexture_) return;  // the device is lost: filled again on reset
+  CopyIconTexels(changed);
+  PlaceOverlayQuad();
+}
+
+bool DS_Player::CreateOverlayTexture(gfx::Device& device) {
+  CreatePlainTexture(device, overlayTexture_, width_, height_, gfx::Format::A8R8G8B8,
+                     gfx::usage::kDynamic, gfx::Pool::Default);
+  if (!overlayTexture_) return false;
+  if (!overlayQuad_->vertexBuffer) {
+    PlacementQuad quad;
+    MakeFullScreenQuad(device, quad);
+    SetQuadTPCT(device, *overlayQuad_, overlayTexture_, quad);
+    PlaceOverlayQuad();
+  }
+  overlayQuad_->texture = overlayTexture_;
+  return true;
+}
+
+void DS_Player::CopyIconTexels(const IconBounds& area) {
+  if (area.Empty() || !overlayTexture_) return;
+  const gfx::TexelRect rect{uint32_t(area.left), uint32_t(area.top), uint32_t(area.right),
+                            uint32_t(area.bottom)};
+  gfx::LockedRect locked;
+  if (!overlayTexture_->LockRect(0, &locked, &rect)) return;
+  for (int y = area.top; y < area.bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(locked.bits + (y - area.top) * locked.pitch);
+    const uint8_t* source = iconImage_.pixels + static_cast<size_t>(y) * iconImage_.stride;
+    for (int x = area.left; x < area.right; ++x) {
+      row[x - area.left] = Contains(iconBounds_, x, y) ? StraightAlpha(source + 4 * x) : 0;
+    }
+  }
+  overlayTexture_->UnlockRect(0);
+}
+
+void DS_Player::PlaceOverlayQuad() {
+  gfx::Device* device = Device();
+  if (iconBounds_.Empty() || !overlayQuad_->vertexBuffer || !device) return;
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  // The icons are painted at the window's size; a lower render quality draws the frame smaller.
+  const gfx::PresentParameters bb = device->GetPresentParameters();
+  const float sx = float(bb.backBufferWidth) / w, sy = float(bb.backBufferHeight) / h;
+  const float l = static_cast<float>(iconBounds_.left), t = static_cast<float>(iconBounds_.top);
+  const float r = static_cast<float>(iconBounds_.right), b = static_cast<float>(iconBounds_.bottom);
+  const float x0 = l * sx - 0.5f, y0 = t * sy - 0.5f, x1 = r * sx - 0.5f, y1 = b * sy - 0.5f;
+  // Half a pixel up and left: each pixel's centre then samples its own texel's centre.
+  const PlacementQuad quad = {x0, y1, 1, l / w, b / h, x0, y0, 1, l / w, t / h,
+                              x1, y1, 1, r / w, b / h, x1, y0, 1, r / w, t / h};
+  MoveQuadTPCT(*overlayQuad_, quad);
 }
 
 }  // namespace player

@@ -10,6 +10,7 @@
 #include "player/player_port.h"
 #include "player/quality_governor.h"
 #include "player/resource_cache.h"
+#include "render/mesh.h"
 #include "render/render_context.h"
 #include "slides/slide_show.h"
 
@@ -25,6 +26,8 @@ class DS_Player : public PlayerPort {
     dxut::Platform platform;
     // Size of the window the device is made for; 0 means "ask the window".
     std::function<bool(NativeWindow, uint32_t* width, uint32_t* height)> windowSize;
+    // The time of day the scene's clocks show.
+    LocalTimeSource localTime = SystemLocalTime;
   };
   explicit DS_Player(Backend backend);
   // An off-screen back buffer of width x height on the clock now() (snapshots, tests, benchmarks).
@@ -41,6 +44,8 @@ class DS_Player : public PlayerPort {
   void Pause(bool pause) override;
   void SetRenderQuality(RenderQuality quality) override;
   uint32_t FramePeriod(uint32_t requested) override;
+  void UpdateIconOverlay(const IconImage& image, const IconBounds& bounds) override;
+  void SetDrawOverlay(bool draw) override { drawOverlay_ = draw; }
 
   // What the last frame step cost: processor time of this thread moving the scene and drawing
   // it (submission and presentation), and the step's length (the longer of its wall time and
@@ -64,6 +69,12 @@ class DS_Player : public PlayerPort {
   gfx::Result OnFrameRender(gfx::Device& device);
   // Gives the device the back buffer the governor's quality asks for.
   void ApplyQuality();
+  // The overlay's texture at the back buffer's size, handed to the overlay quad.
+  bool CreateOverlayTexture(gfx::Device& device);
+  // Copies the icons' texels within area (and clears those outside the icons' bounds).
+  void CopyIconTexels(const IconBounds& area);
+  // The overlay quad covers the icons' bounds only, with the texels under them.
+  void PlaceOverlayQuad();
 
   Backend backend_;
   // Declared in the order they are made: each lives while anything made after it may use it.
@@ -75,6 +86,13 @@ class DS_Player : public PlayerPort {
   // Declared before the root: it holds the audio items and must let go of them last.
   std::unique_ptr<AudioPlaylist> playlist_;
   std::unique_ptr<DS_SlideShow_Light> root_;
+  // The desktop icons: made with the first icons the shell hands over; the texture goes with a
+  // lost device and is made and filled again on reset.
+  std::unique_ptr<DS_TexturedQuad> overlayQuad_;
+  gfx::TexturePtr overlayTexture_;
+  IconImage iconImage_;
+  IconBounds iconBounds_;
+  bool drawOverlay_ = true;
   bool stretch_ = true;
   bool active_ = false;
   bool clearNextFrame_ = true;

@@ -15,6 +15,24 @@ using window::NativeWindow;
 // of its width and height.
 enum class RenderQuality : uint32_t { kFull = 0, kBalanced = 1, kLight = 2 };
 
+// The desktop icons as painted for the overlay: 32-bit pixels of the window's size, top row
+// first, each blue, green, red, alpha in memory with the colours premultiplied by alpha.
+struct IconImage {
+  const uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes from one row to the next
+};
+
+// A rectangle of the window in pixels: left and top inside, right and bottom just past it.
+struct IconBounds {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+};
+
 class PlayerPort {
  public:
   virtual ~PlayerPort() = default;
@@ -40,6 +58,12 @@ class PlayerPort {
   // The period to pace frames at when the user asked for `requested` ms: longer when even the
   // lowest quality takes more than half of it. Asked before each frame timer is armed.
   virtual uint32_t FramePeriod(uint32_t requested) { return requested; }
+  // The icons were painted again: the overlay takes the pixels within bounds, and what it held
+  // outside them is cleared. The pixels must stay readable until the next call, because a new
+  // device (after a loss) is filled from them again. Empty bounds: no icons to draw.
+  virtual void UpdateIconOverlay(const IconImage& image, const IconBounds& bounds) = 0;
+  // Whether the icons are drawn over the scene: not while the user has them hidden.
+  virtual void SetDrawOverlay(bool draw) = 0;
 };
 
 // The scene player. Defined by the player library.

@@ -28,24 +28,12 @@ gfx::TexturePtr ResampleTexture(gfx::Device& device, const gfx::TexturePtr& sour
   return t;
 }
 
-namespace {
-void SetCorners(PlacementQuad quad, float x0, float y0, float x1, float y1) {
-  // Corners left-bottom, left-top, right-bottom, right-top; w, u, v stay as they are.
-  quad[0] = x0, quad[1] = y1;
-  quad[5] = x0, quad[6] = y0;
-  quad[10] = x1, quad[11] = y1;
-  quad[15] = x1, quad[16] = y0;
-}
-}  // namespace
-
 void MakeFullScreenQuad(gfx::Device& device, PlacementQuad quad) {
-  DefaultPlacementQuad(quad);
   gfx::SurfaceDesc bb = GetBackBufferDesc(device);
-  SetCorners(quad, 0, 0, float(bb.width), float(bb.height));
+  RectanglePlacementQuad(quad, 0, 0, float(bb.width), float(bb.height));
 }
 
 void FitQuadToImage(PlacementQuad quad, const TextureInfo& image, float width, float height) {
-  DefaultPlacementQuad(quad);
   float a = image.aspect;
   float w, h, x = 0, y = 0;
   if (height / width < a) {
@@ -57,7 +45,7 @@ void FitQuadToImage(PlacementQuad quad, const TextureInfo& image, float width, f
     h = width * a;
     y = (height - h) / 2;
   }
-  SetCorners(quad, x, y, x + w, y + h);
+  RectanglePlacementQuad(quad, x, y, x + w, y + h);
 }
 
 void ScaleQuadToBackBuffer(gfx::Device& device, PlacementQuad quad, float refWidth,

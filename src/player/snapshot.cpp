@@ -23,6 +23,20 @@ bool ParseNumber(const std::string& text, double* out) {
   return true;
 }
 
+// HH:MM:SS of a 24-hour day, two digits each.
+bool ParseTimeOfDay(const std::string& text, TimeOfDay* out) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+  int field[3];
+  for (int k = 0; k < 3; ++k) {
+    const char hi = text[3 * k], lo = text[3 * k + 1];
+    if (hi < '0' || hi > '9' || lo < '0' || lo > '9') return false;
+    field[k] = (hi - '0') * 10 + (lo - '0');
+  }
+  if (field[0] > 23 || field[1] > 59 || field[2] > 59) return false;
+  *out = {field[0], field[1], field[2]};
+  return true;
+}
+
 }  // namespace
 
 bool ParseSnapshotArgs(const std::vector<std::string>& args, SnapshotOptions* options,
@@ -56,6 +70,13 @@ bool ParseSnapshotArgs(const std::vector<std::string>& args, SnapshotOptions* op
         *error = "--period wants milliseconds above 0: " + args[i];
         return false;
       }
+    } else if (a == "--local-time" && hasValue) {
+      TimeOfDay time;
+      if (!ParseTimeOfDay(args[++i], &time)) {
+        *error = "--local-time wants HH:MM:SS of a 24-hour day: " + args[i];
+        return false;
+      }
+      options->localTime = time;
     } else {
       *error = "unexpected argument: " + a;
       return false;
@@ -85,7 +106,15 @@ int RunSnapshot(const SnapshotOptions& options) {
   // A snapshot is a run of its own: the scene's random sequence starts from the beginning.
   scene_random::Reset();
   double now = 0.0;
-  DS_Player player(DS_Player::Headless([&now] { return now; }, options.width, options.height));
+  DS_Player::Backend backend =
+      DS_Player::Headless([&now] { return now; }, options.width, options.height);
+  if (const std::optional<TimeOfDay> fixed = options.localTime) {
+    backend.localTime = [fixed](TimeOfDay& out) {
+      out = *fixed;
+      return true;
+    };
+  }
+  DS_Player player(std::move(backend));
   if (!player.Create(0)) {
     std::cerr << "sceneporter: cannot create an off-screen OpenGL 3.3 device\n";
     return 1;

@@ -1,10 +1,15 @@
 #pragma once
 // sceneporter --snapshot OUT.png [--scene FILE] [--size WxH] [--at SECONDS] [--period MS] [--fit]
+//                               [--local-time HH:MM:SS]
 // Runs the real player without a display on a synthetic clock and writes the back buffer after
-// the last frame as PNG. The same arguments give the same picture.
+// the last frame as PNG. The same arguments give the same picture (with a fixed local time when
+// the scene has a clock).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "animation/local_time.h"
 
 namespace player {
 
@@ -13,9 +18,10 @@ struct SnapshotOptions {
   std::string scene;  // empty: the built-in document
   uint32_t width = 1280;
   uint32_t height = 720;
-  double at = 0.0;      // seconds of scene time
-  double period = 30.0;  // milliseconds between frames
-  bool fit = false;     // the "Stretch" setting's default (on) unless fitted
+  double at = 0.0;                     // seconds of scene time
+  double period = 30.0;                // milliseconds between frames
+  bool fit = false;                    // the "Stretch" setting's default (on) unless fitted
+  std::optional<TimeOfDay> localTime;  // what clocks show; unset: the computer's local time
 };
 
 // Parses the arguments after the program name ("--snapshot" included); false with the reason

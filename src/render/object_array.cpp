@@ -16,7 +16,7 @@ DS_3DObjArray::DS_3DObjArray(const DS_RenderContext& context,
                              std::unique_ptr<DS_3D_Obj_Ctrl> control)
     : objectCtrl(std::move(control)), device_(context.device) {
   owner = objectCtrl.get();
-  objectCtrl->BuildParts(context.resources, parts);
+  objectCtrl->BuildParts(context, parts);
   // Runs the handler at once with the current count: the first instances are made here.
   bindings.Bind(objectCtrl->count, this, &DS_3DObjArray::OnCount);
 }

@@ -21,3 +21,13 @@ struct UvRect {
     return {clamp01(u0 - du), clamp01(v0 - dv), clamp01(u1 + du), clamp01(v1 + dv)};
   }
 };
+
+// The default quad with its corners on the rectangle's edges.
+inline void RectanglePlacementQuad(PlacementQuad quad, float left, float top, float right,
+                                   float bottom) {
+  DefaultPlacementQuad(quad);
+  quad[0] = left, quad[1] = bottom;
+  quad[5] = left, quad[6] = top;
+  quad[10] = right, quad[11] = bottom;
+  quad[15] = right, quad[16] = top;
+}

@@ -68,9 +68,15 @@ void DS_QuadBatch::SetTexture(const gfx::TexturePtr& texture) {
   for (Chunk& chunk : chunks) chunk.texture = texture;
 }
 
-void DS_QuadBatch::DrawAll(gfx::Device& d) const {
-  for (const Chunk& chunk : chunks) {
+void DS_QuadBatch::DrawFirst(gfx::Device& d, int n) const {
+  n = std::min(n, count);
+  for (size_t c = 0; c < chunks.size() && n > 0; ++c, n -= kMaxQuadsPerMesh) {
+    const Chunk& chunk = chunks[c];
+    if (!chunk.vertexBuffer || !chunk.indexBuffer) continue;
+    const int quads = std::min(n, kMaxQuadsPerMesh);
     d.SetTexture(0, chunk.texture);
-    chunk.DrawIndexed(d);
+    chunk.Bind(d);
+    d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 0, uint32_t(4 * quads), 0,
+                           uint32_t(2 * quads));
   }
 }

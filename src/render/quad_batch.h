@@ -26,7 +26,9 @@ class DS_QuadBatch {
   void SetTexRange(int i, float u0, float u1, float v0, float v1);
   void SetTexture(const gfx::TexturePtr& texture);
   // Every chunk with its texture; render states are the caller's.
-  void DrawAll(gfx::Device& d) const;
+  void DrawAll(gfx::Device& d) const { DrawFirst(d, count); }
+  // Quads 0 to n - 1 only: those after them would change no pixel.
+  void DrawFirst(gfx::Device& d, int n) const;
 
   int count = 0;
   std::vector<Chunk> chunks;

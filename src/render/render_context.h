@@ -1,7 +1,10 @@
 #pragma once
 // What the player hands down to the scene it plays: the device everything draws through, the
-// document's resources that file links resolve in, and the cache shared textures come from.
-// Slides give it to their light and to every render object they make; all three outlive them.
+// document's resources that file links resolve in, the cache shared textures come from, and the
+// time of day clocks show. Slides give it to their light and to every render object they make;
+// all of them outlive those.
+#include "animation/local_time.h"
+
 namespace gfx {
 class Device;
 }
@@ -12,4 +15,5 @@ struct DS_RenderContext {
   gfx::Device& device;
   DS_DocResManager& resources;
   DS_ResourceCache& cache;
+  const LocalTimeSource& localTime;
 };

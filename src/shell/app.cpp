@@ -10,7 +10,7 @@
 #include <iostream>
 #include <thread>
 
-#include "desktop/desktop_icons.h"
+#include "desktop/folder_icons.h"
 #include "platform/ui/gtk_ui.h"
 #include "platform/window/x11_desktop.h"
 #include "shell/player_call_log.h"
@@ -40,7 +40,8 @@ void SayNoDisplay() {
 
 int Usage() {
   std::cerr << "usage: sceneporter [--scene FILE | --hide | --show | --close |\n"
-               "                   --snapshot OUT.png [--scene FILE] [--size WxH] [--at SECONDS]]\n";
+               "                   --snapshot OUT.png [--scene FILE] [--size WxH] [--at SECONDS]\n"
+               "                                      [--local-time HH:MM:SS]]\n";
   return 2;
 }
 
@@ -79,22 +80,26 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
     manager_window->KeepAtBottom();
 
     SettingsStore settings = SettingsStore::ForCurrentUser();
-    // No desktop icon list to work with on X11.
-    desktop::DS_Desktop desktop([] { return nullptr; });
     ui::GtkUi ui(queue);
     std::unique_ptr<player::PlayerPort> player = make_player();
     if (const char* log = std::getenv("SCENEPORTER_PLAYER_LOG"); log && *log) {
       player = WithCallLog(std::move(player), log);
     }
-    Manager manager(*manager_window, queue, *player, settings, desktop, ui, DeployedWebAddresses());
+    desktop::DesktopFolderIcons icons(manager_window->Width(), manager_window->Height(), *player);
+    Manager manager(*manager_window, queue, *player, settings, icons.Desktop(), ui,
+                    DeployedWebAddresses());
     if (!manager.Start(scene_path)) return 1;
 
     queue.AddSource(manager_window.get());
     queue.AddSource(&ui);
     // Idle, the thread sleeps until the display, the toolkit or the next timer has something.
+    // The user's clicks and keys go to the icons, as they would to a child window.
     const std::vector<int> displayFd{ConnectionNumber(display.get())};
     return window::RunMessageLoop(
-        queue, [&](const window::Message& message) { manager.WindowProc(message); },
+        queue,
+        [&](const window::Message& message) {
+          if (!icons.OnMessage(message)) manager.WindowProc(message);
+        },
         [&](int timeoutMs) { ui.WaitForEvents(displayFd, timeoutMs); });
   } catch (const std::exception& e) {
     std::cerr << "sceneporter: " << e.what() << '\n';

@@ -53,8 +53,8 @@ Manager::Manager(ManagerWindow& window, MessageQueue& queue, player::PlayerPort&
 
 bool Manager::Start(const std::string& scene_path) {
   if (!settings_.ReadShowDialog()) return false;
-  // There is no desktop folder view to host here; the wallpaper runs without hosted icons.
-  desktop_.Attach(nullptr);
+  // Without a desktop folder view to host, the wallpaper runs without icons.
+  desktop_.Attach();
   window_.Show(true);
 
   if (!player_.Create(window_.Native())) return false;

@@ -54,6 +54,15 @@ class CallLog : public player::PlayerPort {
   }
   // Asked at every tick; the "Frame" lines already show the pacing.
   uint32_t FramePeriod(uint32_t requested) override { return inner_->FramePeriod(requested); }
+  void UpdateIconOverlay(const player::IconImage& image, const player::IconBounds& b) override {
+    Log("UpdateIconOverlay " + std::to_string(b.left) + " " + std::to_string(b.top) + " " +
+        std::to_string(b.right) + " " + std::to_string(b.bottom));
+    inner_->UpdateIconOverlay(image, b);
+  }
+  void SetDrawOverlay(bool draw) override {
+    Log("SetDrawOverlay " + std::to_string(draw));
+    inner_->SetDrawOverlay(draw);
+  }
 
  private:
   void Log(const std::string& line) {

@@ -201,6 +201,10 @@ bool DS_SlideShow_Light::DrawsEveryPixel() const {
   return current && current->light && current->light->DrawsEveryPixel();
 }
 
+void DS_SlideShow_Light::RenderOverlay(const DS_TexturedQuad& quad) {
+  if (current && current->light) current->light->DrawTexturedQuad(quad);
+}
+
 void DS_SlideShow_Light::OnLostDevice() {
   for (auto& slide : slides) slide->OnLostDevice();
 }

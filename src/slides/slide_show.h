@@ -10,6 +10,7 @@
 
 class DS_2D_Light;
 struct DS_FadeQuad;
+struct DS_TexturedQuad;
 struct DS_RenderContext;
 
 // One background audio item: a display name and the complete bytes of a sound file, named by
@@ -79,6 +80,8 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   void Render();
   // Whether Render writes every pixel of the screen (no clear needed before it).
   bool DrawsEveryPixel() const;
+  // The desktop icons over everything, drawn by the current slide's light.
+  void RenderOverlay(const DS_TexturedQuad& quad);
   void OnLostDevice();
   void OnResetDevice();
   void SetStretch(bool stretch);

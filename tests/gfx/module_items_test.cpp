@@ -71,18 +71,28 @@ TEST(ModuleItems, HeatHazeMapIsASignedOffsetField) {
   }
 }
 
-// Face and hands share the clock mesh: a 100-unit square in the x-z plane whose picture stands
-// upright when z points up the screen (v = 0 at z = +50).
-TEST(ModuleItems, ClockMeshIsOneUprightSquareOfTheFaceSize) {
+// Face and hands share the clock mesh: flat in the x-z plane with its picture upright when z
+// points up the screen (v = 0 at z = +50); the face's 100-unit square is the middle half of u,
+// and the mesh widens to 200 units below it, where the squeezed hands need the width.
+TEST(ModuleItems, ClockMeshHoldsTheFaceSquareInTheMiddleOfItsWidth) {
   const std::vector<uint8_t> bytes = test::ReadSourceFile("assets/modules/common_res.dll/DDS/70.x");
   MeshData mesh;
   ASSERT_TRUE(LoadXMesh(bytes.data(), bytes.size(), &mesh));
-  EXPECT_EQ(mesh.FaceCount(), 2u);
+  EXPECT_EQ(mesh.FaceCount(), 4u);
+  float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
   for (const MeshVertex& v : mesh.vertices) {
-    EXPECT_EQ(std::abs(v.position[0]), 50.0f);
     EXPECT_EQ(v.position[1], 0.0f);
-    EXPECT_EQ(std::abs(v.position[2]), 50.0f);
-    EXPECT_FLOAT_EQ(v.uv[0], (v.position[0] + 50) / 100);
+    EXPECT_FLOAT_EQ(v.uv[0], (v.position[0] + 100) / 200);
     EXPECT_FLOAT_EQ(v.uv[1], (50 - v.position[2]) / 100);
+    // The top edge is the square's own; only below the middle does the mesh widen.
+    if (v.position[2] > 0) EXPECT_EQ(std::abs(v.position[0]), 50.0f);
+    for (int c : {0, 1}) {
+      low[c] = std::min(low[c], v.position[2 * c]);
+      high[c] = std::max(high[c], v.position[2 * c]);
+    }
   }
+  EXPECT_EQ(low[0], -100.0f);
+  EXPECT_EQ(high[0], 100.0f);
+  EXPECT_EQ(low[1], -50.0f);
+  EXPECT_EQ(high[1], 50.0f);
 }

@@ -88,6 +88,24 @@ TEST_F(DeviceTest, LockedTextureLevelsReachTheDevice) {
   PointSampleTexture(d());
   test::DrawRect(d(), -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
   EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 3, 2), {30, 40, 77, 255}, 0, true));
+
+  // A locked area: the pointer starts at its first texel, and only its texels change.
+  const TexelRect area{1, 1, 3, 2};
+  ASSERT_TRUE(t->LockRect(0, &r, &area));
+  for (int x = 0; x < 2; ++x) {
+    const Color c = Pack(200, 100, 50, 255);
+    std::memcpy(r.bits + x * 4, &c, 4);
+  }
+  t->UnlockRect(0);
+  test::DrawRect(d(), -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+  const Image after = d().ReadBackBuffer();
+  EXPECT_TRUE(Near(PixelAt(after, 1, 1), {200, 100, 50, 255}, 0, true));
+  EXPECT_TRUE(Near(PixelAt(after, 2, 1), {200, 100, 50, 255}, 0, true));
+  EXPECT_TRUE(Near(PixelAt(after, 3, 1), {30, 20, 77, 255}, 0, true));
+  EXPECT_TRUE(Near(PixelAt(after, 1, 2), {10, 40, 77, 255}, 0, true));
+  for (TexelRect outside : {TexelRect{3, 0, 5, 1}, TexelRect{2, 2, 2, 3}}) {
+    EXPECT_FALSE(t->LockRect(0, &r, &outside));
+  }
   // Render targets are not lockable.
   TexturePtr rt = d().CreateTexture(4, 4, 1, usage::kRenderTarget, Format::A8R8G8B8, Pool::Default);
   EXPECT_FALSE(rt->LockRect(0, &r));

@@ -18,49 +18,7 @@ PROBE=$(dirname "$PROGRAM")/window_probe
 PROBE=${3:-$PROBE}
 SCENETOOL=${SCENETOOL:-$(dirname "$PROGRAM")/../tools/scenetool}
 [ -x "$PROBE" ] || { echo "window_probe not found beside the program ($PROBE)"; exit 1; }
-if [ -z "${SP_IN_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
-  SP_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
-
-WORK=$(mktemp -d)
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache HOME=$WORK/home
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$HOME"
-SETTINGS=$XDG_CONFIG_HOME/Quillmere/Scenewright/settings.ini
-# No accessibility bus: nothing here reads it.
-export NO_AT_BRIDGE=1
-export SCENEPORTER_PLAYER_LOG=$WORK/player.log
-: > "$SCENEPORTER_PLAYER_LOG"
-PIDS=()
-passed=0
-failed=0
-
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  [ -n "${KEEP_WORK:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; return 1; fi; }
-# Polls a command for up to $1 seconds.
-wait_for() { local limit=$1; shift; local i; for ((i = 0; i < limit * 20; i++)); do "$@" && return 0; sleep 0.05; done; return 1; }
-
-# --- the desktop: X server, window manager, tray host, a browser that records what it is given
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-PIDS+=($!)
-wait_for 10 test -s "$WORK/display" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$WORK/display")
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-WM=$!
-PIDS+=($WM)
-wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { echo "openbox did not start"; exit 1; }
-trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
-  --transparent false >/dev/null 2>&1 &
-PIDS+=($!)
-wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || { echo "trayer did not start"; exit 1; }
+. "$HERE/session.sh"
 
 BROWSER_LOG=$WORK/browser.log
 mkdir -p "$WORK/my browser"
@@ -104,60 +62,6 @@ sound_level() {
 top_band() { "$PROBE" "$1" 300 0 400 40 | cut -d' ' -f1; }
 top_band_black() { [ "$(top_band "$1")" -eq 0 ]; }
 top_band_lit() { [ "$(top_band "$1")" -gt 20 ]; }
-SCREEN=$(xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
-manager_window() { xdotool search --class '^VLRManager$' 2>/dev/null | head -n1; }
-manager_windows() { xdotool search --class '^VLRManager$' 2>/dev/null | wc -l; }
-map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State:/{print $3}'; }
-tray_icons() { xwininfo -root -tree | grep -c '"Quillmere Wallpaper Manager"'; }
-tray_icon_centre() {
-  xwininfo -root -tree | awk '/"Quillmere Wallpaper Manager"/{split($NF, a, "+"); split($(NF-1), s, "[x+]"); print a[2] + int(s[1] / 2), a[3] + int(s[2] / 2); exit}'
-}
-pixels() { xwd -silent -id "$1" 2>/dev/null | md5sum | cut -d' ' -f1; }
-stored() { grep -qxF "$1" "$SETTINGS" 2>/dev/null; }
-popup_menu() {
-  local w
-  for w in $(xwininfo -root -children | awk '$1 ~ /^0x/{print $1}'); do
-    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && [ "$(map_state "$w")" = IsViewable ]; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
-open_menu() {  # $1: mouse button
-  read -r x y < <(tray_icon_centre)
-  xdotool mousemove "$x" "$y" click "$1"
-  wait_for 5 popup_menu >/dev/null
-}
-# Picks the menu item at a position (separators are skipped by the keys).
-choose() {
-  open_menu 3 || return 1
-  xdotool mousemove 0 0
-  sleep 0.2
-  local i
-  for ((i = 0; i <= $1; i++)); do xdotool key Down; done
-  xdotool key Return
-  sleep 0.3
-}
-dialog() { xdotool search --name '^Settings$' 2>/dev/null | head -n1; }
-dialog_visible() { local d; d=$(dialog); [ -n "$d" ] && [ "$(map_state "$d")" = IsViewable ]; }
-# Clicks a control of the settings dialog at a fraction of its width (dialog units x, y, w, h).
-click_control() {
-  local x=$1 y=$2 w=$3 h=$4 fx=${5:-0} button=${6:-1}
-  local d ox oy
-  d=$(dialog)
-  ox=$(xwininfo -id "$d" | awk '/Absolute upper-left X/{print $4}')
-  oy=$(xwininfo -id "$d" | awk '/Absolute upper-left Y/{print $4}')
-  local px=$((ox + 2 * x + 8 + (2 * w - 16) * fx / 100)) py=$((oy + 2 * y + h))
-  xdotool mousemove "$px" "$py" click "$button"
-  sleep 0.3
-}
-MARK=0
-mark() { MARK=$(wc -l <"$SCENEPORTER_PLAYER_LOG"); }
-# The player heard this since the last mark.
-player_said() { tail -n +"$((MARK + 1))" "$SCENEPORTER_PLAYER_LOG" | grep -q " $1\$"; }
-# What the shell asked of the player.
-check_player() { check "$1" player_said "$2"; }
 # What the real player made of it: the sound it plays.
 check_sound() { if [ "$KIND" = real ]; then check "$@"; fi; }
 # Mean milliseconds between the frames rendered in the next second.
@@ -167,25 +71,6 @@ frame_period() {
   sleep 1.2
   tail -n +"$((from + 1))" "$SCENEPORTER_PLAYER_LOG" | awk '$2 == "Frame" {if (n++) sum += $1 - last; last = $1} END {if (n > 1) print int(sum / (n - 1)); else print 100000}'
 }
-start_program() { "$PROGRAM" "$@" >"$WORK/out" 2>"$WORK/err" & APP=$!; PIDS+=($APP); }
-running() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
-# Waits up to 20 s for a copy of the program to end and gives its exit status; one that does not
-# end (say it sits at a message box) is killed and gives 124, so the run never hangs on it.
-ended() {
-  local i
-  for ((i = 0; i < 400; i++)); do
-    running "$1" || { wait "$1"; return; }
-    sleep 0.05
-  done
-  kill "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-  return 124
-}
-mapped() { [ "$(map_state "$1")" = IsViewable ]; }
-unmapped() { [ "$(map_state "$1")" = IsUnMapped ]; }
-tray_icons_are() { [ "$(tray_icons)" -eq "$1" ]; }
-manager_windows_are() { [ "$(manager_windows)" -eq "$1" ]; }
-dialog_hidden() { ! dialog_visible; }
 browser_calls_are() { [ "$(grep -c . "$BROWSER_LOG" 2>/dev/null)" = "$1" ]; }
 
 # --- a bad document
@@ -272,7 +157,6 @@ if open_menu 3; then pass "a right click opens the menu"; else fail "a right cli
 MENU=$(popup_menu)
 menu_height=$(xwininfo -id "$MENU" | awk '/Height:/{print $2}')
 xdotool key Escape; sleep 0.3
-menu_pixels() { open_menu 3 >/dev/null; xdotool mousemove 0 0; sleep 0.3; pixels "$(popup_menu)"; xdotool key Escape; sleep 0.3; }
 with_stretch=$(menu_pixels)
 
 mark
@@ -287,8 +171,12 @@ check "\"Stretch\" again turns it back on" wait_for 3 stored '"Stretch"=1'
 check "... and the bars go" wait_for 3 top_band_lit "$MW"
 check "the check mark is back" test "$(menu_pixels)" = "$with_stretch"
 
-choose 1   # "Show desktop icons": no icon list on this desktop, nothing to show or hide
-check "\"Show desktop icons\" leaves the menu as it was (no icons to show)" test "$(menu_pixels)" = "$with_stretch"
+mark
+choose 1   # "Show desktop icons" (the icons are tested on their own; this desktop has none)
+check "\"Show desktop icons\" hides the icons: unticked in the menu" test "$(menu_pixels)" != "$with_stretch"
+check_player "... and the overlay is no longer drawn" "SetDrawOverlay 0"
+choose 1
+check "... and shows them again: ticked" test "$(menu_pixels)" = "$with_stretch"
 check "... and the program runs on" running "$FIRST"
 
 choose 4   # "Get more wallpapers" (after the separator)
@@ -463,5 +351,4 @@ check "with a desktop window of the desktop environment, it stays right above it
 "$PROGRAM" --close
 ended "$APP"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

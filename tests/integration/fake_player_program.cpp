@@ -57,6 +57,9 @@ class StandInPlayer : public player::PlayerPort {
   }
   void OnMediaEvent() override {}
   void Pause(bool pause) override { paused_ = pause; }
+  // It draws no icons: the shell's call log shows what it was handed.
+  void UpdateIconOverlay(const player::IconImage&, const player::IconBounds&) override {}
+  void SetDrawOverlay(bool) override {}
 
  private:
   Display* display_ = nullptr;

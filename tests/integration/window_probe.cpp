@@ -1,11 +1,11 @@
 // Reads a rectangle of a window's pixels from the X server and prints the brightest channel
-// value and the mean of all channels (0..255): "window_probe WINDOW X Y WIDTH HEIGHT".
+// value, the mean of all channels, and the means of red, green and blue (0..255):
+// "window_probe WINDOW X Y WIDTH HEIGHT".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 
 int main(int argc, char** argv) {
   if (argc != 6) {
@@ -27,18 +27,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   unsigned brightest = 0;
-  double sum = 0;
+  double channel[3] = {0, 0, 0};  // red, green, blue
   for (unsigned j = 0; j < height; ++j) {
     for (unsigned i = 0; i < width; ++i) {
       const unsigned long pixel = XGetPixel(image, static_cast<int>(i), static_cast<int>(j));
-      for (int shift : {0, 8, 16}) {
-        const unsigned value = (pixel >> shift) & 0xFF;
+      for (int c = 0; c < 3; ++c) {
+        const unsigned value = (pixel >> (16 - 8 * c)) & 0xFF;
         if (value > brightest) brightest = value;
-        sum += value;
+        channel[c] += value;
       }
     }
   }
-  std::printf("%u %.1f\n", brightest, sum / (3.0 * width * height));
+  const double count = static_cast<double>(width) * height;
+  std::printf("%u %.1f %.0f %.0f %.0f\n", brightest,
+              (channel[0] + channel[1] + channel[2]) / (3.0 * count), channel[0] / count,
+              channel[1] / count, channel[2] / count);
   XDestroyImage(image);
   XCloseDisplay(display);
   return 0;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -10,8 +13,14 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
+#include "animation/clock.h"
+#include "animation/object_3d_ctrl.h"
+#include "constructors/base_sprite_prop.h"
 #include "constructors/fish.h"
+#include "constructors/objects_3d_in_2d.h"
+#include "constructors/other_sprites.h"
 #include "document/load_scene.h"
+#include "effects/light_effects.h"
 #include "lights/light_2d.h"
 #include "player/player.h"
 #include "player/snapshot.h"
@@ -145,19 +154,26 @@ TEST(Snapshot, BadDocumentFailsWithStatusOne) {
 TEST(SnapshotArgs, ParsesAndRefuses) {
   player::SnapshotOptions o;
   std::string error;
-  EXPECT_TRUE(player::ParseSnapshotArgs(
-      {"--snapshot", "x.png", "--size", "640x480", "--at", "2.5", "--period", "10", "--fit"}, &o,
-      &error));
+  EXPECT_TRUE(player::ParseSnapshotArgs({"--snapshot", "x.png", "--size", "640x480", "--at", "2.5",
+                                         "--period", "10", "--fit", "--local-time", "15:30:05"},
+                                        &o, &error));
   EXPECT_EQ(o.width, 640u);
   EXPECT_EQ(o.height, 480u);
   EXPECT_EQ(o.at, 2.5);
   EXPECT_EQ(o.period, 10.0);
   EXPECT_TRUE(o.fit);
+  ASSERT_TRUE(o.localTime);
+  EXPECT_EQ(o.localTime->hours, 15);
+  EXPECT_EQ(o.localTime->minutes, 30);
+  EXPECT_EQ(o.localTime->seconds, 5);
   for (std::vector<std::string> bad : {std::vector<std::string>{"--snapshot"},
                                        {"--snapshot", "x.png", "--size", "0x10"},
                                        {"--snapshot", "x.png", "--at", "-1"},
                                        {"--snapshot", "x.png", "--period", "0"},
-                                       {"--snapshot", "x.png", "--bogus"}}) {
+                                       {"--snapshot", "x.png", "--bogus"},
+                                       {"--snapshot", "x.png", "--local-time", "24:00:00"},
+                                       {"--snapshot", "x.png", "--local-time", "12:60:00"},
+                                       {"--snapshot", "x.png", "--local-time", "3:00:00"}}) {
     player::SnapshotOptions ignored;
     EXPECT_FALSE(player::ParseSnapshotArgs(bad, &ignored, &error)) << bad.back();
   }
@@ -247,7 +263,8 @@ TEST(QualityGovernor, SlowFramesLowerTheQualityThenStretchThePaceAndRoomBringsBo
   EXPECT_EQ(governor.Quality(), RenderQuality::kLight);
   EXPECT_EQ(Feed(governor, 0.0199, 37), 1);
   EXPECT_EQ(governor.Period(30), 40u);
-  EXPECT_EQ(Feed(governor, 0.018, 300), 0) << "under half the period, but not by enough to speed up";
+  EXPECT_EQ(Feed(governor, 0.018, 300), 0)
+      << "under half the period, but not by enough to speed up";
   // Much quicker frames: the pace comes back first, then the quality, step by step.
   EXPECT_EQ(Feed(governor, 0.004, 40), 1);
   EXPECT_EQ(governor.Period(30), 30u);
@@ -306,6 +323,198 @@ TEST(Player, LighterQualitiesRenderFewerPixelsAndStillFillTheScreen) {
       EXPECT_FALSE(red(60, y)) << y;
     }
   }
+}
+
+// Every object class at once, each as a document would hold it; the document is written to a
+// file and played from the resource module's items alone, as a user's file naming them would be.
+class EveryClassTest : public testing::Test {
+ protected:
+  void SetUp() override { setenv("SCENEPORTER_MODULES", SP_SOURCE_DIR "/assets/modules", 1); }
+  void TearDown() override { unsetenv("SCENEPORTER_MODULES"); }
+
+  using Change = std::function<void(DS_ABObj_Constructor&)>;
+  static std::string WriteDocument(const IOF_Virtual_ReaderII<DS_2D_Light>& light,
+                                   const Change& change) {
+    doc::Document document;
+    document.root = std::make_unique<DS_SlideShow_Light>();
+    document.resources = std::make_unique<DS_DocResManager>();
+    auto* slide = new DS_SlideContainer();
+    slide->fadeIn.value = 0;
+    slide->light = CountedRef<DS_2D_Light>(light.CreateDefault());
+    for (const auto& [name, entry] : ConstructorRegistry().Entries()) {
+      slide->constructors.emplace_back(entry->CreateDefault());
+      change(*slide->constructors.back());
+    }
+    document.root->slides.emplace_back(slide);
+    const std::vector<uint8_t> bytes = doc::WriteDocumentBytes(document);
+    const std::string path = testing::TempDir() + "every_class.scene";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+  }
+  // A quarter of a second of play at 10 ms a frame, 64 x 36.
+  static Picture Play(const std::string& scene) {
+    player::SnapshotOptions o = Options(scene, "every_class.png");
+    o.width = 64;
+    o.height = 36;
+    o.at = 0.25;
+    o.period = 10;
+    EXPECT_EQ(player::RunSnapshot(o), 0);
+    return Picture(o.output);
+  }
+  static const IOF_Virtual_ReaderII<DS_2D_Light>& PlainLight() {
+    return *LightRegistry().Find(u"DS_2D_Light");
+  }
+};
+
+TEST_F(EveryClassTest, DefaultsPlayUnderEveryLight) {
+  for (const auto& [name, light] : LightRegistry().Entries()) {
+    SCOPED_TRACE(doc::Utf8FromUtf16(name));
+    const Picture shot = Play(WriteDocument(*light, [](DS_ABObj_Constructor&) {}));
+    ASSERT_EQ(shot.w, 64);
+    // The module's default picture shows through: over the whole screen, or inside the glass
+    // ball, whose default backdrop is black.
+    int lit = 0;
+    for (int y = 0; y < shot.h; ++y)
+      for (int x = 0; x < shot.w; ++x) {
+        const uint32_t p = shot.At(x, y);
+        lit += (p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60;
+      }
+    EXPECT_GT(lit, name == u"DS_GlassBallLight" ? 64 * 36 / 3 : 64 * 36 / 2);
+  }
+}
+
+// Settings no author meant: counts, sizes, rates and angles at their limits, empty regions and
+// areas, and meshes, pictures and effects that no module holds. The objects play without them.
+TEST_F(EveryClassTest, SettingsAtTheirLimitsAndMissingItemsPlay) {
+  const Change huge = [](DS_ABObj_Constructor& item) {
+    if (auto* view = dynamic_cast<DS_ViewObjCtrl*>(&item)) view->speed.value = UINT_MAX;
+    if (auto* sprites = dynamic_cast<DS_BaseSpriteProp*>(&item)) {
+      sprites->spriteCount.value = UINT_MAX;
+      sprites->alphaSpeed = 1e30f;
+      sprites->stripRate = 1e30f;
+      sprites->stripFrames = UINT_MAX;
+    }
+    if (auto* fog = dynamic_cast<DS_FogConstructor*>(&item)) fog->driftX = fog->driftY = 1e30f;
+    if (auto* swarm = dynamic_cast<DS_3D_in_2D_array_Constructor*>(&item)) {
+      swarm->objectCount.value = UINT_MAX;
+      swarm->driftSpeed.value = swarm->wobbleAmount.value = UINT_MAX;
+      swarm->wobbleChangeRate.value = swarm->spinRate.value = UINT_MAX;
+    }
+    if (auto* objects = dynamic_cast<DS_3D_Obj_Ctrl*>(&item)) objects->count.value = UINT_MAX;
+    if (auto* fx = dynamic_cast<DS_FX_Constructor*>(&item)) fx->speed.SetValue(UINT_MAX);
+    if (auto* light = dynamic_cast<DS_LightFX*>(&item)) {
+      light->amount.SetValue(UINT_MAX);
+      light->mode.value = INT_MAX;
+    }
+  };
+  const Change emptyOrMissing = [](DS_ABObj_Constructor& item) {
+    if (auto* view = dynamic_cast<DS_ViewObjCtrl*>(&item)) {
+      view->x0 = view->x1 = 0.5f;
+      view->y1 = 0.0f;  // bottom above top
+    }
+    if (auto* sprites = dynamic_cast<DS_BaseSpriteProp*>(&item)) {
+      sprites->spriteSize.value = UINT_MAX;
+      sprites->image = DS_ImageFileLink(9999, u"common_res.dll");
+    }
+    if (auto* rays = dynamic_cast<DS_GodRayConstructor*>(&item)) rays->rayAngle.value = UINT_MAX;
+    if (auto* picture = dynamic_cast<DS_StatObjConstructor*>(&item)) {
+      picture->rotationAngle.value = UINT_MAX;
+      picture->objectRect.offsetX.value = INT_MIN;
+    }
+    if (auto* swarm = dynamic_cast<DS_3D_in_2D_array_Constructor*>(&item)) {
+      swarm->objectCount.value = 3;
+      swarm->objectSize.value = UINT_MAX;
+      swarm->meshRecord.data = {1, 2, 3};
+    }
+    if (auto* objects = dynamic_cast<DS_3D_Obj_Ctrl*>(&item)) {
+      objects->size.value = 0;
+      objects->mesh = DS_MeshFile(9999, u"common_res.dll");
+      objects->texture = DS_ImageFileLink(9999, u"common_res.dll");
+    }
+    if (auto* clock = dynamic_cast<DS_ClockConstructor*>(&item)) {
+      clock->area.left.value = clock->area.right.value = 0;
+      clock->handsTexture = DS_ImageFileLink(9999, u"common_res.dll");
+    }
+    if (auto* copy = dynamic_cast<DS_BackgroundCopy*>(&item)) {
+      copy->area.offsetX.value = INT_MAX;
+      copy->area.offsetY.value = INT_MIN;
+    }
+    if (auto* fx = dynamic_cast<DS_FX_Constructor*>(&item))
+      fx->effectLink = DS_HLSLEffectFile(9999, u"common_res.dll");
+  };
+  for (const auto& [what, change] :
+       {std::pair{"huge counts and rates", huge},
+        std::pair{"empty regions, huge sizes, missing items", emptyOrMissing}}) {
+    SCOPED_TRACE(what);
+    const Picture shot = Play(WriteDocument(PlainLight(), change));
+    EXPECT_EQ(shot.w, 64);
+    EXPECT_EQ(shot.h, 36);
+  }
+}
+
+// The desktop icons over a red scene in a 64 x 36 window: one icon, half transparent white.
+class IconOverlayTest : public ::testing::Test {
+ protected:
+  IconOverlayTest() : player_(player::DS_Player::Headless([] { return 1.0; }, 64, 36)) {
+    EXPECT_TRUE(player_.Create(0));
+    std::string error;
+    EXPECT_TRUE(player_.Load(WriteScene("overlay.scene", false), &error)) << error;
+    player_.Start();
+    pixels_.assign(64 * 36 * 4, 0);
+  }
+  // Premultiplied white at half alpha over a rectangle of the icon picture.
+  void PaintIcon(int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        for (int c = 0; c < 4; ++c) pixels_[(y * 64 + x) * 4 + c] = 128;
+  }
+  player::IconImage Image() const { return {pixels_.data(), 64, 36, 64 * 4}; }
+  // Red and green of a pixel of the frame just rendered.
+  std::pair<int, int> RedGreen(int x, int y) {
+    const gfx::Image frame = player_.Device()->ReadBackBuffer();
+    const uint8_t* p = frame.levels[0].data() + (y * 64 + x) * 4;
+    return {p[2], p[1]};
+  }
+
+  player::DS_Player player_;
+  std::vector<uint8_t> pixels_;
+};
+
+TEST_F(IconOverlayTest, IconsBlendOverTheSceneAndFollowTheirBounds) {
+  const std::pair<int, int> red{255, 0}, half_white{255, 128};
+  PaintIcon(10, 5, 20, 15);
+  player_.UpdateIconOverlay(Image(), {8, 4, 22, 16});
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(10, 5), half_white) << "one texel per pixel, from the icon's first pixel";
+  EXPECT_EQ(RedGreen(19, 14), half_white);
+  EXPECT_EQ(RedGreen(20, 14), red);
+  EXPECT_EQ(RedGreen(40, 10), red);
+
+  player_.SetDrawOverlay(false);
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(15, 10), red) << "hidden icons";
+  player_.SetDrawOverlay(true);
+
+  // The icon moves: its old place is cleared, though the picture still holds it there.
+  PaintIcon(40, 20, 50, 30);
+  player_.UpdateIconOverlay(Image(), {38, 18, 52, 32});
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(15, 10), red);
+  EXPECT_EQ(RedGreen(45, 25), half_white);
+  player_.UpdateIconOverlay(Image(), {0, 0, 64, 36});
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(15, 10), half_white) << "both, once the bounds hold both";
+
+  // A lost device takes the overlay with it; the new one is filled from the same pixels.
+  player_.Device()->SimulateDeviceLoss(0);
+  player_.RenderFrame();
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(45, 25), half_white);
+
+  player_.UpdateIconOverlay(Image(), {});
+  player_.RenderFrame();
+  EXPECT_EQ(RedGreen(45, 25), red) << "no bounds: no icons";
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ class SceneTest : public test::DeviceTest {
     savedView_ = ViewRecord();
     pictures.device = &d();
     cache_ = std::make_unique<DS_ResourceCache>(d());
-    context_ = std::make_unique<DS_RenderContext>(DS_RenderContext{d(), resources, *cache_});
+    context_ =
+        std::make_unique<DS_RenderContext>(DS_RenderContext{d(), resources, *cache_, localTime});
     scene_random::Reset();
     Resize(160, 120);
   }
@@ -83,6 +84,8 @@ class SceneTest : public test::DeviceTest {
 
   PictureObjects pictures;
   DS_DocResManager resources{&pictures};
+  // The time of day clocks read; tests may fix it.
+  LocalTimeSource localTime = SystemLocalTime;
 
  private:
   std::unique_ptr<DS_ResourceCache> cache_;

@@ -328,4 +328,104 @@ TEST_F(ScreenEffectTest, WavesMoveWithTheirClock) {
   EXPECT_FALSE(Near(PixelAt(shots[0], 20, 60), PixelAt(shots[1], 20, 60), 5)) << "no movement";
 }
 
+// The light and copy effects from their module files, over the picture and over a captured
+// scene, inside a brush painted on the left half of the picture.
+class BrushEffectTest : public ScreenEffectTest {
+ protected:
+  void SetUp() override {
+    ScreenEffectTest::SetUp();
+    gfx::Image half{gfx::Format::A8, 16, 16, {std::vector<uint8_t>(256)}};
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x) half.levels[0][size_t(y) * 16 + x] = 255;
+    mask = d().CreateTextureFromImage(half);
+  }
+  // The effect drawn once through a slide over the picture, its clock at `clock`; useScene picks
+  // the technique and whether the slide captures the scene for it.
+  gfx::Image Draw(std::unique_ptr<DS_FX_Constructor> fx, int32_t number, int32_t useScene,
+                  float clock) {
+    fx->effectLink = AddEffect(
+        number, rt::ReadAsset("modules/common_res.dll/RCDATA/" + std::to_string(number) + ".fx"));
+    fx->useScene.value = useScene;
+    resources.GetBrushTexture(fx->brushGuid) = mask;
+    DS_SlideContainer slide;
+    slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
+    slide.light->picture = DS_ImageFileLink(1, rt::kModule);
+    slide.constructors.push_back(std::move(fx));
+    slide.Prepare(Context());
+    slide.Resize(160, 120);
+    slide.OnResetDevice();
+    auto* brush = dynamic_cast<DS_BrushObj*>(slide.renderObjects.at(0).get());
+    EXPECT_NE(brush->effect->effect, nullptr);
+    brush->effect->speed.elapsed = clock;
+    Clear();
+    slide.Render();
+    slide.DrawFinal();
+    return Shot();
+  }
+  // The picture's own pixel.
+  static test::Rgba Picture(int x, int y) { return {x + 48, 2 * y, 0}; }
+  // Outside the brush every pixel stays the picture's.
+  static void ExpectRightHalfUntouched(const gfx::Image& shot) {
+    for (int y = 2; y < 120; y += 9)
+      for (int x = 90; x < 160; x += 9)
+        EXPECT_TRUE(Near(PixelAt(shot, x, y), Picture(x, y), 2)) << "outside at " << x << "," << y;
+  }
+
+  gfx::TexturePtr mask;
+};
+
+TEST_F(BrushEffectTest, LightChangesTheBrightnessInsideItsBrushOnly) {
+  const float top = float(M_PI / 2 / 0.2);  // the pulse's brightest clock
+  struct Case {
+    const char* what;
+    int32_t mode;
+    float clock, k;
+  } cases[] = {{"pulse at its top", 0, top, 1},
+               {"pulse at its middle", 0, 0, 0.5f},
+               {"blink off", 1, 0, 0},
+               {"blink on", 1, top, 1}};
+  for (int32_t useScene : {0, 1})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", useScene " << useScene);
+      auto fx = std::make_unique<DS_LightFX>();  // amount 40: a multiplier of 0.4 x k
+      fx->mode.value = c.mode;
+      const gfx::Image shot = Draw(std::move(fx), 76, useScene, c.clock);
+      const double m = 0.4 * c.k;
+      for (auto [x, y] : {std::pair{10, 20}, std::pair{40, 60}, std::pair{70, 100}}) {
+        const test::Rgba p = Picture(x, y);
+        auto lit = [m](int v) {
+          return int(std::lround(std::min(255.0, v * (1 + m) + m * 0.12 * 255)));
+        };
+        EXPECT_TRUE(Near(PixelAt(shot, x, y), {lit(p.r), lit(p.g), lit(p.b)}, 3)) << x << "," << y;
+      }
+      ExpectRightHalfUntouched(shot);
+    }
+}
+
+TEST_F(BrushEffectTest, BackgroundCopyShowsTheShiftedPictureInsideItsBrushOnly) {
+  struct Case {
+    const char* what;
+    int32_t offsetX, offsetY, shiftX, shiftY;
+    int dx;
+    bool upsideDown;
+  } cases[] = {{"40 pixels along", 40, 0, 0, 0, 40, false},
+               {"a whole height more turns it over", 0, 0, 0, 1, 0, true},
+               {"both", 20, 0, 0, 1, 20, true}};
+  for (int32_t useScene : {0, 1})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", useScene " << useScene);
+      auto fx = std::make_unique<DS_BackgroundCopy>();
+      fx->area.offsetX.value = c.offsetX;
+      fx->area.offsetY.value = c.offsetY;
+      fx->shiftX.value = c.shiftX;
+      fx->shiftY.value = c.shiftY;
+      const gfx::Image shot = Draw(std::move(fx), 75, useScene, 0);
+      for (auto [x, y] : {std::pair{10, 20}, std::pair{30, 60}, std::pair{60, 100}}) {
+        const int sourceY = c.upsideDown ? 119 - y : y;
+        EXPECT_TRUE(Near(PixelAt(shot, x, y), Picture(x + c.dx, sourceY), 3)) << x << "," << y;
+      }
+      ExpectRightHalfUntouched(shot);
+    }
+}
+
 }  // namespace

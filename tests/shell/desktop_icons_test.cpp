@@ -24,6 +24,8 @@ class StandInList : public IconList {
   int zooms = 0;
   std::vector<std::pair<int, Point>> positionsSet;
   Rect window{0, 0, 800, 600};
+  // A desktop that keeps only the icons placed by hand (and takes in newly placed ones).
+  bool placesEveryItem = true;
 
   void Add(std::string text, Point p) { items.push_back({std::move(text), p}); }
 
@@ -67,6 +69,12 @@ class StandInList : public IconList {
     if (delta > 0 && sizeIndex + 1 < sizes.size()) ++sizeIndex;
     if (delta < 0 && sizeIndex > 0) --sizeIndex;
   }
+  bool PlacesEveryItem() override { return placesEveryItem; }
+  int AddItem(const std::string& text, Point p) override {
+    if (placesEveryItem) return IconList::AddItem(text, p);
+    Add(text, p);
+    return ItemCount() - 1;
+  }
 };
 
 class StandInView : public HostedView {
@@ -81,14 +89,19 @@ class StandInView : public HostedView {
 class RecordingOverlay : public IconOverlay {
  public:
   int updates = 0;
+  Rect lastBounds;
   std::vector<bool> drawFlags;
-  void UpdateIconOverlay() override { ++updates; }
+  void UpdateIconOverlay(const Rect& bounds) override {
+    ++updates;
+    lastBounds = bounds;
+  }
   void SetDrawOverlay(bool draw) override { drawFlags.push_back(draw); }
 };
 
 class DesktopIconsTest : public ::testing::Test {
  protected:
-  DesktopIconsTest() : desktop_([this] { return desktopListPresent_ ? &desktopList_ : nullptr; }) {
+  DesktopIconsTest()
+      : desktop_([this] { return desktopListPresent_ ? &desktopList_ : nullptr; }, &view_) {
     desktopList_.sizes = {16, 32, 48, 64};
     desktopList_.sizeIndex = 2;  // 48 on the desktop, 32 in the hosted view at first
     desktopList_.Add("Home", {20, 10});
@@ -98,7 +111,7 @@ class DesktopIconsTest : public ::testing::Test {
     for (const char* name : {"Home", "Trash", "notes.txt", "only-here"}) view_.list.Add(name, {0, 0});
     view_.list.header = 24;
     desktop_.SetOverlay(&overlay_);
-    EXPECT_TRUE(desktop_.Attach(&view_));
+    EXPECT_TRUE(desktop_.Attach());
   }
 
   StandInList desktopList_;
@@ -164,6 +177,51 @@ TEST_F(DesktopIconsTest, IconsDraggedInTheHostedViewMoveOnTheDesktopOnceTheDragE
   EXPECT_EQ(desktop_.IconBounds().right, 600 + 70);
 }
 
+TEST_F(DesktopIconsTest, ADragDroppedWhereItBeganIsReplacedByTheNextOne) {
+  desktop_.SyncIcons();
+  view_.list.items[0].selected = true;
+  desktop_.OnBeginDrag();
+  desktop_.SyncIcons();  // dropped where it was: nothing to copy
+  view_.list.items[0].selected = false;
+  view_.list.items[2].selected = true;
+  desktop_.OnBeginDrag();
+  EXPECT_THAT(desktop_.DraggedItems(), ::testing::ElementsAre(2));
+  view_.list.items[2].position = {500, 400};
+  desktop_.SyncIcons();
+  EXPECT_THAT(desktopList_.positionsSet, ::testing::ElementsAre(std::pair{2, Point{500, 400}}));
+}
+
+TEST_F(DesktopIconsTest, ADesktopKeepingOnlyPlacedIconsLeavesTheRestToTheViewAndLearnsNewPlaces) {
+  desktopList_.placesEveryItem = false;
+  view_.list.items[3].position = {500, 20};  // where the view laid it out
+  desktop_.SyncIcons();
+  EXPECT_EQ(view_.list.items[0].position, (Point{20, 10}));
+  EXPECT_EQ(view_.list.items[3].position, (Point{500, 20}));
+
+  view_.list.items[3].selected = true;
+  desktop_.OnBeginDrag();
+  view_.list.items[3].position = {600, 300};
+  desktop_.SyncIcons();
+  ASSERT_EQ(desktopList_.ItemCount(), 5);
+  EXPECT_EQ(desktopList_.items[4].text, "only-here");
+  EXPECT_EQ(desktopList_.items[4].position, (Point{600, 300}));
+
+  // A new file: every icon goes back to its place, the newly placed one too.
+  view_.list.items[3].position = {0, 0};
+  view_.list.Add("new.png", {700, 0});
+  desktop_.SyncIcons();
+  EXPECT_EQ(view_.list.items[3].position, (Point{600, 300}));
+  EXPECT_EQ(view_.list.items[4].position, (Point{700, 0}));
+}
+
+TEST_F(DesktopIconsTest, EveryPaintOfTheHostedListHandsTheOverlayTheBoundsAsTheyAreNow) {
+  desktop_.SyncIcons();
+  view_.list.items[2].position = {700, 500};  // say a longer name after a rename
+  desktop_.OnListPainted();
+  EXPECT_EQ(overlay_.updates, 1);
+  EXPECT_EQ(overlay_.lastBounds, (Rect{20, 10, 770, 500 + 68 + 68}));
+}
+
 TEST_F(DesktopIconsTest, IconsHiddenByTheUserStayOutOfEveryTick) {
   desktop_.SyncIcons();
   EXPECT_TRUE(desktop_.IconsVisible());
@@ -210,19 +268,34 @@ TEST_F(DesktopIconsTest, IconSizeMatchingStopsWhenTheZoomEnds) {
     view.list.sizes = c.hosted_sizes;
     view.list.sizeIndex = c.start;
     view.list.Add("a", {0, 0});
-    DS_Desktop desktop([&] { return &desktop_list; });
-    desktop.Attach(&view);
+    DS_Desktop desktop([&] { return &desktop_list; }, &view);
+    desktop.Attach();
     desktop.SyncIcons();
     EXPECT_EQ(view.list.IconSize(), c.expected) << "desktop " << c.desktop_size;
     EXPECT_LE(view.list.zooms, 4);
   }
 }
 
+TEST(EmptyDesktopTest, IsShownAtTheFirstTickAndCanBeHidden) {
+  StandInList desktop_list;
+  StandInView view;
+  RecordingOverlay overlay;
+  DS_Desktop desktop([&] { return &desktop_list; }, &view);
+  desktop.SetOverlay(&overlay);
+  desktop.Attach();
+  EXPECT_TRUE(desktop.SyncIcons());
+  EXPECT_TRUE(view.windowVisible);
+  EXPECT_FALSE(desktop.SyncIcons()) << "nothing new at the next tick";
+  desktop.ToggleIcons();
+  EXPECT_FALSE(desktop.IconsVisible());
+  EXPECT_THAT(overlay.drawFlags, ::testing::ElementsAre(false));
+}
+
 TEST(DesktopWithoutIconListTest, IconCommandsDoNothingWithoutAList) {
   RecordingOverlay overlay;
   DS_Desktop desktop([] { return nullptr; });
   desktop.SetOverlay(&overlay);
-  EXPECT_FALSE(desktop.Attach(nullptr));
+  EXPECT_FALSE(desktop.Attach());
   EXPECT_FALSE(desktop.IconsVisible());
   desktop.ToggleIcons();
   EXPECT_FALSE(desktop.IconsVisible());

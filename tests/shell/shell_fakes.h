@@ -18,6 +18,7 @@ class FakePlayer : public player::PlayerPort {
   bool loadResult = true;
   bool loadThrows = false;
   int frames = 0;
+  int overlayUpdates = 0;
 
   bool Create(player::NativeWindow window) override {
     calls.push_back("Create " + std::to_string(window));
@@ -39,6 +40,12 @@ class FakePlayer : public player::PlayerPort {
   void Pause(bool pause) override { calls.push_back("Pause " + std::to_string(pause)); }
   void SetRenderQuality(player::RenderQuality quality) override {
     calls.push_back("SetRenderQuality " + std::to_string(uint32_t(quality)));
+  }
+  void UpdateIconOverlay(const player::IconImage&, const player::IconBounds&) override {
+    ++overlayUpdates;
+  }
+  void SetDrawOverlay(bool draw) override {
+    calls.push_back("SetDrawOverlay " + std::to_string(draw));
   }
 };
 

@@ -70,8 +70,10 @@ class Texture : public std::enable_shared_from_this<Texture> {
   SurfaceDesc GetLevelDesc(uint32_t level) const;
 
   // Lockable unless it is a render target or compressed. The rectangle points at a copy of the
-  // level read from the device for the time of the lock; UnlockRect sends it back and frees it.
-  bool LockRect(uint32_t level, LockedRect* out);
+  // level read from the device for the time of the lock (at the area's first texel when an area
+  // is given; rows keep the level's pitch); UnlockRect sends the locked texels back and frees it.
+  // An area must lie inside the level.
+  bool LockRect(uint32_t level, LockedRect* out, const TexelRect* area = nullptr);
   void UnlockRect(uint32_t level);
   SurfacePtr GetSurfaceLevel(uint32_t level);
 
@@ -87,16 +89,17 @@ class Texture : public std::enable_shared_from_this<Texture> {
   friend class Device;
   Texture(std::shared_ptr<GlContext> ctx, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
           Format format, Pool pool);
-  void Upload(uint32_t level, const uint8_t* texels);
+  void Upload(uint32_t level, const uint8_t* texels, const TexelRect& area);
 
   std::shared_ptr<GlContext> ctx_;
   uint32_t name_ = 0;
   uint32_t width_, height_, levels_, usage_;
   Format format_;
   Pool pool_;
-  // The level being locked and its texels while the lock lasts.
+  // The level being locked, its texels and the locked area while the lock lasts.
   int lockedLevel_ = -1;
   std::vector<uint8_t> lockCopy_;
+  TexelRect lockedArea_;
 };
 
 // A level of a texture, the back buffer, or a depth-stencil surface.
@@ -217,10 +220,10 @@ struct DeviceStats {
   uint64_t programBinds = 0;
   uint64_t uniformUploads = 0;  // uniform groups sent
   uint64_t textureBinds = 0;
-  uint64_t rasterChanges = 0;   // blend, colour mask, depth, cull or scissor calls
-  uint64_t vertexSetups = 0;    // vertex attribute layouts specified
+  uint64_t rasterChanges = 0;  // blend, colour mask, depth, cull or scissor calls
+  uint64_t vertexSetups = 0;   // vertex attribute layouts specified
   uint64_t clears = 0;
-  uint64_t copies = 0;          // StretchRect and presentation blits
+  uint64_t copies = 0;  // StretchRect and presentation blits
 };
 
 class Device {
@@ -328,10 +331,18 @@ class Device {
 
  private:
   // Uniform groups, each with a version that changes with its values.
-  enum Group : uint8_t { kTransforms, kLighting, kStageValues, kViewport, kVsConst, kPsConst, kGroups };
+  enum Group : uint8_t {
+    kTransforms,
+    kLighting,
+    kStageValues,
+    kViewport,
+    kVsConst,
+    kPsConst,
+    kGroups
+  };
   // Dirty bits of the GL state a draw binds.
   enum Dirty : uint32_t {
-    kDirtyKey = 1u << 0,       // something that changes the generated code
+    kDirtyKey = 1u << 0,  // something that changes the generated code
     kDirtyRaster = 1u << 1,
     kDirtyTextures = 1u << 2,
     kDirtySamplers = 1u << 3,
@@ -375,8 +386,7 @@ class Device {
   };
 
   Device();
-  ProgramPtr CreateProgram(Program::Stage stage, const std::string& source,
-                           ProgramInterface iface);
+  ProgramPtr CreateProgram(Program::Stage stage, const std::string& source, ProgramInterface iface);
   bool Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t height);
   void ResetStates();
   void CreateBackBuffer(uint32_t width, uint32_t height);

@@ -12,8 +12,13 @@ namespace gfx {
 
 Texture::Texture(std::shared_ptr<GlContext> ctx, uint32_t w, uint32_t h, uint32_t levels,
                  uint32_t usage, Format format, Pool pool)
-    : ctx_(std::move(ctx)), width_(w), height_(h), levels_(levels), usage_(usage),
-      format_(format), pool_(pool) {
+    : ctx_(std::move(ctx)),
+      width_(w),
+      height_(h),
+      levels_(levels),
+      usage_(usage),
+      format_(format),
+      pool_(pool) {
   ctx_->MakeCurrent();
   glGenTextures(1, &name_);
   glActiveTexture(kTransferUnit);
@@ -42,28 +47,35 @@ SurfaceDesc Texture::GetLevelDesc(uint32_t level) const {
   return d;
 }
 
-bool Texture::LockRect(uint32_t level, LockedRect* out) {
+bool Texture::LockRect(uint32_t level, LockedRect* out, const TexelRect* area) {
   *out = {};
   if (level >= levels_ || (usage_ & usage::kRenderTarget) || IsCompressed(format_) ||
       lockedLevel_ >= 0)
     return false;
+  const TexelRect whole{0, 0, Width(level), Height(level)};
+  const TexelRect locked = area ? *area : whole;
+  if (locked.left >= locked.right || locked.top >= locked.bottom || locked.right > whole.right ||
+      locked.bottom > whole.bottom) {
+    return false;
+  }
   Image current = ReadLevel(level);
   if (current.empty()) return false;
   lockCopy_ = std::move(current.levels[0]);
   lockedLevel_ = int(level);
-  out->bits = lockCopy_.data();
+  lockedArea_ = locked;
   out->pitch = RowPitch(format_, Width(level));
+  out->bits = lockCopy_.data() + locked.top * out->pitch + locked.left * TexelBytes(format_);
   return true;
 }
 
 void Texture::UnlockRect(uint32_t level) {
   if (lockedLevel_ != int(level)) return;
-  Upload(level, lockCopy_.data());
+  Upload(level, lockCopy_.data(), lockedArea_);
   lockedLevel_ = -1;
   std::vector<uint8_t>().swap(lockCopy_);
 }
 
-void Texture::Upload(uint32_t level, const uint8_t* texels) {
+void Texture::Upload(uint32_t level, const uint8_t* texels, const TexelRect& area) {
   ctx_->MakeCurrent();
   glActiveTexture(kTransferUnit);
   glBindTexture(GL_TEXTURE_2D, name_);
@@ -75,10 +87,15 @@ void Texture::Upload(uint32_t level, const uint8_t* texels) {
     const Image argb = Decompress(one);
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), gf.format, gf.type,
                     argb.levels[0].data());
-  } else {
-    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), gf.format, gf.type,
-                    texels);
+    return;
   }
+  // Only the area's rows and columns travel: the rows keep the level's full pitch.
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(w));
+  const size_t first = area.top * RowPitch(format_, w) + area.left * TexelBytes(format_);
+  glTexSubImage2D(GL_TEXTURE_2D, GLint(level), GLint(area.left), GLint(area.top),
+                  GLsizei(area.right - area.left), GLsizei(area.bottom - area.top), gf.format,
+                  gf.type, texels + first);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 SurfacePtr Texture::GetSurfaceLevel(uint32_t level) {
@@ -115,7 +132,7 @@ void Texture::WriteLevel(uint32_t level, const std::vector<uint8_t>& texels) {
 
 void Texture::WriteLevel(uint32_t level, const void* texels, size_t bytes) {
   if (level >= levels_ || bytes != LevelBytes(format_, Width(level), Height(level))) return;
-  Upload(level, static_cast<const uint8_t*>(texels));
+  Upload(level, static_cast<const uint8_t*>(texels), TexelRect{0, 0, Width(level), Height(level)});
 }
 
 // ---------------------------------------------------------------- Surface
@@ -244,7 +261,8 @@ TexturePtr Device::CreateTextureFromImage(const Image& image, Pool pool) {
   return t;
 }
 
-VertexBufferPtr Device::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf, Pool pool) {
+VertexBufferPtr Device::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf,
+                                           Pool pool) {
   if (bytes == 0) return nullptr;
   return VertexBufferPtr(new Buffer(ctx_, bytes, usage, fvf, pool));
 }

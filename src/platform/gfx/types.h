@@ -23,6 +23,11 @@ inline float BitsFloat(uint32_t v) { return std::bit_cast<float>(v); }
 
 enum class Result : int32_t { Ok = 0, Fail, DeviceLost, DeviceNotReset, InvalidCall };
 
+// A rectangle of texels: left and top inside, right and bottom just past it.
+struct TexelRect {
+  uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // ---- flexible vertex formats ----
 namespace fvf {
 constexpr uint32_t kXYZ = 0x002;

@@ -338,15 +338,11 @@ void GtkUi::TrackPopupMenu(const std::vector<MenuItem>& items, Point at) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), entry);
   }
   gtk_widget_show_all(menu_);
-  menuAt_ = at;
-  gtk_menu_popup(
-      GTK_MENU(menu_), nullptr, nullptr,
-      +[](GtkMenu*, gint* x, gint* y, gboolean* push_in, gpointer self) {
-        *x = static_cast<GtkUi*>(self)->menuAt_.x;
-        *y = static_cast<GtkUi*>(self)->menuAt_.y;
-        *push_in = TRUE;
-      },
-      this, 0, gtk_get_current_event_time());
+  // Anchored at the cursor and turned upwards or sideways where it would not fit, as a tray
+  // menu at the bottom of the screen must be (pushed in instead, it would scroll its items away).
+  const GdkRectangle cursor{at.x, at.y, 1, 1};
+  gtk_menu_popup_at_rect(GTK_MENU(menu_), gdk_get_default_root_window(), &cursor,
+                         GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
 }
 
 DialogView* GtkUi::CreateDialog(const DialogTemplate& layout, DialogProcedure& procedure) {

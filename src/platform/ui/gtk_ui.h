@@ -46,7 +46,6 @@ class GtkUi : public Ui, public window::EventSource {
   GtkStatusIcon* trayIcon_ = nullptr;
   TrayIconSpec traySpec_;
   GtkWidget* menu_ = nullptr;
-  Point menuAt_;
   GDBusConnection* bus_ = nullptr;
   GCancellable* pendingBus_ = nullptr;
   std::string balloonTitle_, balloonText_;

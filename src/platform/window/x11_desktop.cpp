@@ -2,9 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace window {
@@ -146,7 +149,10 @@ std::unique_ptr<X11ManagerWindow> X11ManagerWindow::Create(Display* display, Win
 
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;  // the player paints every pixel
-  attributes.event_mask = ExposureMask | StructureNotifyMask;
+  // Pointer motion only while a button is held: drags and rubber bands, nothing while the
+  // pointer merely passes over the desktop.
+  attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                          ButtonMotionMask | KeyPressMask;
   const Window window =
       XCreateWindow(display, host, 0, 0, width, height, 0, CopyFromParent, InputOutput,
                     CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
@@ -161,8 +167,9 @@ std::unique_ptr<X11ManagerWindow> X11ManagerWindow::Create(Display* display, Win
   size.height = size.min_height = size.max_height = static_cast<int>(height);
   XSetWMNormalHints(display, window, &size);
   XWMHints wm_hints{};
+  // It takes the keyboard when clicked, as a desktop does: the icons answer keys.
   wm_hints.flags = InputHint;
-  wm_hints.input = False;
+  wm_hints.input = True;
   XSetWMHints(display, window, &wm_hints);
 
   SetAtoms(display, window, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DESKTOP"});
@@ -180,13 +187,17 @@ std::unique_ptr<X11ManagerWindow> X11ManagerWindow::Create(Display* display, Win
   Atom delete_window = Intern(display, "WM_DELETE_WINDOW");
   XSetWMProtocols(display, window, &delete_window, 1);
   XFlush(display);
-  return std::unique_ptr<X11ManagerWindow>(new X11ManagerWindow(display, host, window, queue));
+  return std::unique_ptr<X11ManagerWindow>(new X11ManagerWindow(
+      display, host, window, static_cast<int>(width), static_cast<int>(height), queue));
 }
 
-X11ManagerWindow::X11ManagerWindow(Display* display, Window host, Window window, MessageQueue& queue)
+X11ManagerWindow::X11ManagerWindow(Display* display, Window host, Window window, int width,
+                                   int height, MessageQueue& queue)
     : display_(display),
       host_(host),
       window_(window),
+      width_(width),
+      height_(height),
       queue_(queue),
       wmProtocols_(Intern(display, "WM_PROTOCOLS")),
       wmDeleteWindow_(Intern(display, "WM_DELETE_WINDOW")),
@@ -264,9 +275,76 @@ void X11ManagerWindow::KeepAtBottom() {
   XFlush(display_);
 }
 
+namespace {
+
+uintptr_t KeysHeld(unsigned int state) {
+  return (state & ShiftMask ? MK_SHIFT : 0) | (state & ControlMask ? MK_CONTROL : 0) |
+         (state & Button1Mask ? MK_LBUTTON : 0) | (state & Button3Mask ? MK_RBUTTON : 0);
+}
+
+// The virtual key of the keys the desktop answers; 0 for the others.
+uintptr_t VirtualKey(KeySym key) {
+  if (key >= XK_a && key <= XK_z) return 'A' + (key - XK_a);
+  if (key >= XK_A && key <= XK_Z) return 'A' + (key - XK_A);
+  static constexpr std::pair<KeySym, uintptr_t> kKeys[] = {
+      {XK_Return, VK_RETURN},  {XK_KP_Enter, VK_RETURN},  {XK_Escape, VK_ESCAPE},
+      {XK_End, VK_END},        {XK_KP_End, VK_END},       {XK_Home, VK_HOME},
+      {XK_KP_Home, VK_HOME},   {XK_Left, VK_LEFT},        {XK_KP_Left, VK_LEFT},
+      {XK_Up, VK_UP},          {XK_KP_Up, VK_UP},         {XK_Right, VK_RIGHT},
+      {XK_KP_Right, VK_RIGHT}, {XK_Down, VK_DOWN},        {XK_KP_Down, VK_DOWN},
+      {XK_Delete, VK_DELETE},  {XK_KP_Delete, VK_DELETE}, {XK_Menu, VK_APPS},
+      {XK_F2, VK_F2},          {XK_F10, VK_F10},
+  };
+  for (const auto& [symbol, virtual_key] : kKeys) {
+    if (symbol == key) return virtual_key;
+  }
+  return 0;
+}
+
+// Two presses of the left button this close in time and place make a double click.
+constexpr Time kDoubleClickTime = 400;
+constexpr int kDoubleClickDistance = 4;
+
+}  // namespace
+
+void X11ManagerWindow::TranslateButton(const XButtonEvent& button, bool press) {
+  const intptr_t at = MakePointParam(button.x, button.y);
+  const uintptr_t held = KeysHeld(button.state);
+  if (button.button == Button3) {
+    queue_.Post(Message{press ? WM_RBUTTONDOWN : WM_RBUTTONUP, held, at});
+    return;
+  }
+  if (button.button != Button1) return;
+  if (!press) {
+    queue_.Post(Message{WM_LBUTTONUP, held, at});
+    return;
+  }
+  const bool double_click = lastPress_ && button.time - lastPress_->time <= kDoubleClickTime &&
+                            std::abs(button.x - lastPress_->x) <= kDoubleClickDistance &&
+                            std::abs(button.y - lastPress_->y) <= kDoubleClickDistance;
+  // A third press starts counting again.
+  lastPress_ = double_click ? std::nullopt : std::optional<XButtonEvent>(button);
+  queue_.Post(Message{double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, held, at});
+}
+
 void X11ManagerWindow::Translate(const XEvent& event) {
   if (event.xany.window != window_) return;
   switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+      TranslateButton(event.xbutton, event.type == ButtonPress);
+      break;
+    case MotionNotify:
+      queue_.Post(Message{WM_MOUSEMOVE, KeysHeld(event.xmotion.state),
+                          MakePointParam(event.xmotion.x, event.xmotion.y)});
+      break;
+    case KeyPress: {
+      XKeyEvent key = event.xkey;
+      if (const uintptr_t virtual_key = VirtualKey(XLookupKeysym(&key, 0))) {
+        queue_.Post(Message{WM_KEYDOWN, virtual_key, static_cast<intptr_t>(KeysHeld(key.state))});
+      }
+      break;
+    }
     case Expose:
       if (event.xexpose.count == 0) queue_.Post(Message{WM_PAINT, 0, 0});
       break;

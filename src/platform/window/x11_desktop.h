@@ -1,12 +1,13 @@
 #pragma once
 // The manager window on X11: a desktop-type window filling the root window (or the virtual root a
 // window manager names), kept below every other window, reached by other processes through
-// client messages.
+// client messages. The user's clicks, drags and keys on it become mouse and key messages.
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/window/manager_window.h"
 #include "platform/window/message_queue.h"
@@ -41,20 +42,26 @@ class X11ManagerWindow : public ManagerWindow, public EventSource {
   ~X11ManagerWindow() override;
 
   NativeWindow Native() override { return window_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   void Show(bool show) override;
   void KeepAtBottom() override;
   void Destroy() override;
   bool Pump() override;
 
  private:
-  X11ManagerWindow(Display* display, Window host, Window window, MessageQueue& queue);
+  X11ManagerWindow(Display* display, Window host, Window window, int width, int height,
+                   MessageQueue& queue);
   bool IsDesktopType(Window window);
   void Translate(const XEvent& event);
+  void TranslateButton(const XButtonEvent& button, bool press);
 
   Display* display_;
   Window host_;
   Window window_;
+  int width_, height_;
   MessageQueue& queue_;
+  std::optional<XButtonEvent> lastPress_;
   std::map<Window, bool> desktopType_;
   Atom wmProtocols_, wmDeleteWindow_, message_, clientListStacking_, windowType_, typeDesktop_;
 };

@@ -1,5 +1,7 @@
 #include "document/doc_res_manager.h"
 
+#include <algorithm>
+
 #include "document/resource_module.h"
 
 namespace {
@@ -41,11 +43,6 @@ std::optional<std::vector<uint8_t>> ModuleBytes(const ds_string& module, int32_t
   return doc::ProgramResource(id, type);
 }
 
-doc::ImageResult ImageOf(const ResRecord& record) {
-  if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects()) return objects->ImageTexture(record);
-  return {};
-}
-
 struct LinkRecords {
   LinkKey key;
   std::vector<ResRecord> records;
@@ -85,6 +82,23 @@ DS_DocResManager::ScopedCurrent::~ScopedCurrent() { OverrideSlot() = previous_; 
 void DS_DocResManager::MakeCurrent(std::unique_ptr<DS_DocResManager> manager) {
   if (CurrentSlot()) Retired().push_back(std::move(CurrentSlot()));
   CurrentSlot() = std::move(manager);
+}
+
+doc::ImageResult DS_DocResManager::ImageOf(const ResRecord& record) {
+  doc::DeviceObjects* objects = doc::CurrentDeviceObjects();
+  if (!objects) return {};
+  doc::ImageResult image = objects->ImageTexture(record);
+  if (!image.texture)
+    NoteUnusable("picture", record.name.empty() ? record.library : record.name, record.data.size());
+  return image;
+}
+
+void DS_DocResManager::NoteUnusable(const char* kind, const ds_string& name, size_t bytes) {
+  if (bytes == 0) return;
+  std::string line = std::string(kind) + " \"" + doc::Utf8FromUtf16(name) + "\" (" +
+                     std::to_string(bytes) + " bytes)";
+  if (std::find(unusable_.begin(), unusable_.end(), line) == unusable_.end())
+    unusable_.push_back(std::move(line));
 }
 
 void DS_DocResManager::ReadContents(doc::Archive& ar, uint32_t version) { Serialize(ar, version); }
@@ -150,8 +164,10 @@ void DS_DocResManager::Serialize(doc::Archive& ar, uint32_t version) {
   }
   for (auto& brush : brushes) {
     doc::TextureHandle texture;
-    if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects())
+    if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects()) {
       texture = objects->BrushTexture(brush.image.image.data);
+      if (!texture) NoteUnusable("brush", brush.image.name, brush.image.image.data.size());
+    }
     brushTextures_[brush.guid] = std::move(texture);
     brushImages_[brush.guid] = std::move(brush.image);
   }
@@ -225,8 +241,10 @@ doc::MeshResult& DS_DocResManager::GetMesh(const DS_FileLink3& link, uint32_t ve
   if (entry.vertexCount != 0) return entry;
   std::vector<ResRecord>& records = records_[key];
   if (records.empty()) ResolveFromModule(key, static_cast<int>(doc::ModuleResourceType::DDS), records);
-  if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects())
+  if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects()) {
     entry = objects->Mesh(records.front().data, vertexStride);
+    if (!entry.mesh) NoteUnusable("mesh", key.name, records.front().data.size());
+  }
   return entry;
 }
 
@@ -237,8 +255,10 @@ doc::EffectHandle DS_DocResManager::GetEffect(const DS_FileLink3& link) {
   std::vector<ResRecord>& records = records_[key];
   if (records.empty())
     ResolveFromModule(key, static_cast<int>(doc::ModuleResourceType::RCDATA), records);
-  if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects())
+  if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects()) {
     entry = objects->Effect(records.back().data);
+    if (!entry) NoteUnusable("effect", key.name, records.back().data.size());
+  }
   return entry;
 }
 

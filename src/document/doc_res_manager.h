@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "document/device_objects.h"
@@ -82,7 +83,16 @@ class DS_DocResManager : public DS_IOF_Item {
   const std::map<Guid, doc::TextureHandle>& BrushTextures() const { return brushTextures_; }
   const std::map<Guid, BrushImage>& BrushImages() const { return brushImages_; }
 
+  // The files held for the document (embedded, or from a module) that could not be made into a
+  // picture, mesh or effect, one line each in the order they were met; their items play on
+  // without them.
+  const std::vector<std::string>& UnusableFiles() const { return unusable_; }
+
  private:
+  doc::ImageResult ImageOf(const ResRecord& record);
+  // A file of this many bytes that could not be used (nothing when there were no bytes: a missing
+  // part is not a damaged one).
+  void NoteUnusable(const char* kind, const ds_string& name, size_t bytes);
   void Serialize(doc::Archive& ar, uint32_t version);
   void FillFrames(const LinkKey& key, ImageFrames& entry);
   LinkKey LinkForRecord(const ResRecord& record);
@@ -100,4 +110,5 @@ class DS_DocResManager : public DS_IOF_Item {
   std::map<LinkKey, doc::MeshResult> meshes_;
   std::map<LinkKey, doc::EffectHandle> effects_;
   std::map<Guid, doc::TextureHandle> brushTextures_;
+  std::vector<std::string> unusable_;
 };

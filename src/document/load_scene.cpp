@@ -1,6 +1,11 @@
 #include "document/load_scene.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace doc {
 
@@ -56,18 +61,31 @@ std::vector<uint8_t> WriteDocumentBytes(Document& document) {
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw FormatError("cannot open " + path, 0);
-  std::vector<uint8_t> bytes;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(f) : -1;
-  ok = ok && size >= 0 && static_cast<uint64_t>(size) <= maxBytes && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) throw OpenError(path, std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (fstat(fd, &info) != 0) throw OpenError(path, std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) throw OpenError(path, std::strerror(EISDIR));
+  if (!S_ISREG(info.st_mode)) throw OpenError(path, "Not a regular file");
+  if (static_cast<uint64_t>(info.st_size) > maxBytes)
+    throw FormatError(
+        path + " holds " + std::to_string(info.st_size) + " bytes, more than a document may have",
+        0);
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw OpenError(path, std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
   }
-  std::fclose(f);
-  if (!ok) throw FormatError("cannot read " + path, 0);
+  // A file that shrank while it was read ends where its bytes end.
+  bytes.resize(done);
   return bytes;
 }
 

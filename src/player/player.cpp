@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "builtin/builtin_document.h"
 #include "document/load_scene.h"
@@ -14,6 +15,8 @@
 namespace player {
 
 namespace {
+
+constexpr char kTooLarge[] = "the document needs more memory than there is";
 
 // The device on a desktop window goes through the display the window lives on.
 std::shared_ptr<gfx::Device> CreateWindowDevice(dxut::WindowHandle window,
@@ -147,6 +150,27 @@ bool DS_Player::Create(NativeWindow window) {
   return true;
 }
 
+bool DS_Player::CheckDocument(const std::string& path, DocumentError* error) {
+  try {
+    if (path.empty()) {
+      const auto bytes = builtin::Document();
+      doc::ReadDocumentBytes(bytes.data(), bytes.size());
+    } else {
+      const std::vector<uint8_t> bytes = doc::ReadFileBytes(path);
+      doc::ReadDocumentBytes(bytes.data(), bytes.size());
+    }
+    return true;
+  } catch (const doc::OpenError& e) {
+    error->cannotOpen = e.reason();
+    error->detail = path;
+  } catch (const doc::FormatError& e) {
+    error->detail = e.what();
+  } catch (const std::bad_alloc&) {
+    error->detail = kTooLarge;
+  }
+  return false;
+}
+
 bool DS_Player::Load(const std::string& path, std::string* error) {
   try {
     if (path.empty()) {
@@ -159,7 +183,7 @@ bool DS_Player::Load(const std::string& path, std::string* error) {
   } catch (const doc::FormatError& e) {
     if (error) *error = e.what();
   } catch (const std::bad_alloc&) {
-    if (error) *error = "the document needs more memory than there is";
+    if (error) *error = kTooLarge;
   }
   return false;
 }
@@ -169,6 +193,11 @@ void DS_Player::SetRoot(std::unique_ptr<DS_SlideShow_Light> root) { root_ = std:
 void DS_Player::Start() {
   if (!root_) return;
   for (auto& slide : root_->slides) slide->Prepare();
+  // A damaged part leaves its item empty; the user still hears which one.
+  if (DS_DocResManager* manager = DS_DocResManager::Current()) {
+    for (const std::string& file : manager->UnusableFiles())
+      std::cerr << "sceneporter: the " << file << " cannot be used; the scene plays without it\n";
+  }
 #ifdef SP_WITH_AUDIO
   if (playlist_) playlist_->Start(root_->audioItems);
 #endif

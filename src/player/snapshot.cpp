@@ -86,6 +86,11 @@ int RunSnapshot(const SnapshotOptions& options) {
   scene_random::Reset();
   double now = 0.0;
   DS_Player player(DS_Player::Headless([&now] { return now; }, options.width, options.height));
+  DocumentError bad;
+  if (!player.CheckDocument(options.scene, &bad)) {
+    std::cerr << DocumentErrorMessage(bad) << "\n";
+    return 1;
+  }
   if (!player.Create(0)) {
     std::cerr << "sceneporter: cannot create an off-screen OpenGL 3.3 device\n";
     return 1;

@@ -66,6 +66,8 @@ class DialogView {
   virtual void Show(bool show) = 0;
   virtual bool IsVisible() = 0;
   virtual void SetCaption(const std::string& caption) = 0;
+  // The text of a label.
+  virtual void SetText(int id, const std::string& text) = 0;
   virtual void SetCheck(int id, bool checked) = 0;
   virtual bool IsChecked(int id) = 0;
   virtual void AddComboItem(int id, const std::string& text) = 0;
@@ -99,6 +101,8 @@ class Ui {
   virtual DialogView* CreateDialog(const DialogTemplate& dialog, DialogProcedure& procedure) = 0;
   // Destroys every dialog (their owner window is going away).
   virtual void DestroyDialogs() = 0;
+  // A desktop notification (the tray icon's balloon is one); it never waits for the user.
+  virtual void Notify(const std::string& title, const std::string& text) = 0;
   // Blocks until the user closes it.
   virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
   virtual void OpenWebPage(const std::string& address) = 0;

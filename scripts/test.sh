@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything, runs every test, then fuzzes the document
-# loader for a fixed time under AddressSanitizer and UndefinedBehaviorSanitizer.
+# loader and the settings reader for a fixed time each under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -24,10 +25,15 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined" \
   -DSCENEPORTER_FUZZ=ON -DSCENEPORTER_TESTS=OFF -DSCENEPORTER_GFX=OFF
-cmake --build build-fuzz --target load_fuzzer make_sample_document -j2
+cmake --build build-fuzz --target load_fuzzer settings_fuzzer make_sample_document -j2
 corpus=$(mktemp -d)
 ./build-fuzz/tests/fuzz/make_sample_document "$corpus/all_classes.scene"
 echo "Fuzzing the document loader for ${FUZZ_SECONDS}s"
 ./build-fuzz/tests/fuzz/load_fuzzer -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
   -print_final_stats=1 "$corpus" 2>&1 | tail -n 20
+settings_corpus=$(mktemp -d)
+cp tests/fuzz/settings_inputs/* "$settings_corpus/"
+echo "Fuzzing the settings reader for ${FUZZ_SECONDS}s"
+./build-fuzz/tests/fuzz/settings_fuzzer -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+  -print_final_stats=1 "$settings_corpus" 2>&1 | tail -n 20
 echo "Fuzzing finished without a finding"

@@ -29,7 +29,7 @@ const ui::DialogTemplate& SettingsDialogTemplate() {
           {kIdShowIcons, K::kAutoCheckBox, "Show desktop icons", 126, 90, 102, 8},
           {-1, K::kLabel, "Sound volume", 126, 104, 48, 8},
           {kIdVolume, K::kTrackbar, "", 126, 114, 120, 18},
-          {kIdStatus, K::kLabel, "", 12, 142, 240, 10},
+          {kIdStatus, K::kStatusLine, "", 12, 142, 240, 10},
       }};
   return dialog;
 }

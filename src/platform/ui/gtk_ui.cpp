@@ -178,7 +178,13 @@ class GtkUi::Dialog : public DialogView {
         w = gtk_label_new(text);
         gtk_label_set_xalign(GTK_LABEL(w), 0);
         gtk_label_set_yalign(GTK_LABEL(w), 0.5);
+        break;
+      case ControlKind::kStatusLine:
+        w = gtk_label_new(text);
+        gtk_label_set_xalign(GTK_LABEL(w), 0);
+        // As wide as the template says, however long the text: the rest becomes an ellipsis.
         gtk_label_set_ellipsize(GTK_LABEL(w), PANGO_ELLIPSIZE_END);
+        gtk_label_set_max_width_chars(GTK_LABEL(w), 1);
         break;
       case ControlKind::kEtchedLine:
         w = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);

@@ -29,9 +29,10 @@ struct MenuItem {
 };
 
 enum class ControlKind {
-  kTitle,         // static text, centred, may span lines
-  kLabel,         // static text, vertically centred
-  kEtchedLine,    // horizontal line
+  kTitle,       // static text, centred, may span lines
+  kLabel,       // static text, vertically centred
+  kStatusLine,  // one line of text set while the dialog runs, cut to its width
+  kEtchedLine,  // horizontal line
   kPushButton,
   kAutoCheckBox,  // toggles itself when clicked
   kGroupBox,

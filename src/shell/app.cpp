@@ -138,14 +138,16 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
     if (Window foreign = window::FindWindowOfClass(display.get(), host, window::kForeignClass)) {
       window::SendWindowMessage(display.get(), foreign, window::WM_CLOSE);
     }
-    const auto close_running_copy = [&] {
+    const auto running_copy = [&](bool ask_to_close) {
       const Window desktop = window::FindDesktopHost(display.get());
-      if (Window running =
-              window::FindWindowOfClass(display.get(), desktop, window::kManagerClass)) {
+      const Window running =
+          window::FindWindowOfClass(display.get(), desktop, window::kManagerClass);
+      if (running && ask_to_close) {
         window::SendWindowMessage(display.get(), running, window::WM_CLOSE);
       }
+      return running != 0;
     };
-    if (!locks->TakeOver(close_running_copy, keep_waiting)) {
+    if (!locks->TakeOver(running_copy, keep_waiting)) {
       if (signals.Received()) return 0;
       std::cerr << "sceneporter: the copy that plays does not close; it keeps playing\n";
       return 1;

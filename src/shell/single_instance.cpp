@@ -88,13 +88,14 @@ ScreenLocks::Turn ScreenLocks::WaitForTurn(const std::function<bool()>& keep_wai
   return Turn::kGaveUp;
 }
 
-bool ScreenLocks::TakeOver(const std::function<void()>& ask_to_close,
+bool ScreenLocks::TakeOver(const std::function<bool(bool ask_to_close)>& running_copy,
                            const std::function<bool()>& keep_waiting) {
-  if (TryLock(run_)) return true;
-  for (int poll = 0; poll < kClosePolls && keep_waiting(); ++poll) {
-    if (poll % kPollsBetweenCloseRequests == 0) ask_to_close();
+  for (int poll = 0; poll < kClosePolls; ++poll) {
+    const bool locked = TryLock(run_);
+    const bool windowThere = running_copy(poll % kPollsBetweenCloseRequests == 0);
+    if (locked && !windowThere) return true;
+    if (!keep_waiting()) return false;
     std::this_thread::sleep_for(kPoll);
-    if (TryLock(run_)) return true;
   }
   return false;
 }

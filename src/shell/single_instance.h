@@ -27,10 +27,11 @@ class ScreenLocks {
   // Takes the start lock, waiting while another copy starts. keep_waiting is asked between
   // polls.
   Turn WaitForTurn(const std::function<bool()>& keep_waiting);
-  // Takes the run lock. When a copy plays, ask_to_close is called (and again every second)
-  // until that copy has gone; false when it is still there after a while or keep_waiting says
-  // stop.
-  bool TakeOver(const std::function<void()>& ask_to_close,
+  // Takes the run lock once the copy that plays has gone. running_copy answers whether a copy's
+  // window is still on the desktop, and asks it to close when told to (at once, then every
+  // second), so that a copy holding no lock goes too. False when a copy is still there after a
+  // while, or keep_waiting says stop.
+  bool TakeOver(const std::function<bool(bool ask_to_close)>& running_copy,
                 const std::function<bool()>& keep_waiting);
   // Lets the next copy start (keeps the run lock).
   void StartDone();

@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCENEPORTER_TESTS=OFF
-cmake --build build -j2 --target sceneporter scenetool
+cmake --preset release -DSCENEPORTER_TESTS=OFF
+cmake --build --preset release --target sceneporter scenetool
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec build/src/sceneporter "$@"
 fi

@@ -35,6 +35,19 @@ PY
 "$scenetool" pack "$work/unpacked/scene.json" -o "$work/packed.scene"
 cmp "$work/all.scene" "$work/packed.scene" || fail "pack(unpack(x)) differs from x"
 
+# A document whose stream reads but which carries a picture that does not decode: the PNG
+# signature, then as many bytes of nothing as the picture had.
+picture=$(ls "$work"/unpacked/*_lake.png)
+size=$(stat -c %s "$picture")
+{ printf '\x89PNG\r\n\x1a\n'; head -c $((size - 8)) /dev/zero | tr '\0' x; } > "$work/damaged.png"
+mv "$work/damaged.png" "$picture"
+"$scenetool" pack "$work/unpacked/scene.json" -o "$work/bad_picture.scene"
+set +e
+out=$("$scenetool" check "$work/bad_picture.scene"); status=$?
+set -e
+[ $status -eq 1 ] || fail "undecodable picture exit status $status"
+echo "$out" | grep -q 'lake.png": PNG picture that cannot be decoded' || fail "no name or reason in: $out"
+
 # Damaged documents: exit 1 with what was being read and where.
 size=$(stat -c %s "$work/all.scene")
 head -c $((size / 2)) "$work/all.scene" > "$work/truncated.scene"

@@ -1,5 +1,5 @@
-# Written by make_scene.py: the files the built-in document carries, by packing name.
-set(SP_BUILTIN_FILES
+# Written by the scene's generator: the files the document carries, by packing name.
+set(SP_SCENE_FILES
   lake.jpg builtin/lake.jpg
   Track1.ogg builtin/Track1.ogg
   6.bmp modules/common_res.dll/DDS/6.bmp

@@ -15,6 +15,8 @@ import sys
 import numpy as np
 from PIL import Image
 
+from xmesh import x_file
+
 art, module = sys.argv[1], sys.argv[2]
 dds_dir = os.path.join(module, "DDS")
 os.makedirs(dds_dir, exist_ok=True)
@@ -97,23 +99,6 @@ shutil.copyfile(os.path.join(art, "sprites", "butterfly_sulphur.png"), out("67.p
 
 # 68: butterfly body, a slim box along z (head at +z); 69: one wing, spanning +x from the body
 # axis, textured from the right half of the wing picture (the other wing is its mirror image).
-def x_file(positions, normals, uvs, faces):
-    lines = ["xof 0303txt 0032", "Mesh {", f" {len(positions)};"]
-    lines += [f" {p[0]:.4f};{p[1]:.4f};{p[2]:.4f};" + ("," if i + 1 < len(positions) else ";")
-              for i, p in enumerate(positions)]
-    lines.append(f" {len(faces)};")
-    lines += [f" 3;{f[0]},{f[1]},{f[2]};" + ("," if i + 1 < len(faces) else ";") for i, f in enumerate(faces)]
-    lines += [" MeshNormals {", f"  {len(normals)};"]
-    lines += [f"  {n[0]:.4f};{n[1]:.4f};{n[2]:.4f};" + ("," if i + 1 < len(normals) else ";")
-              for i, n in enumerate(normals)]
-    lines.append(f"  {len(faces)};")
-    lines += [f"  3;{f[0]},{f[1]},{f[2]};" + ("," if i + 1 < len(faces) else ";") for i, f in enumerate(faces)]
-    lines += [" }", " MeshTextureCoords {", f"  {len(uvs)};"]
-    lines += [f"  {t[0]:.4f};{t[1]:.4f};" + ("," if i + 1 < len(uvs) else ";") for i, t in enumerate(uvs)]
-    lines += [" }", "}", ""]
-    return "\n".join(lines)
-
-
 def box(hx, hy, hz):
     positions, normals, uvs, faces = [], [], [], []
     for axis in range(3):

@@ -8,15 +8,13 @@ class DS_ButterflyConstructor : public DS_3D_Obj_Ctrl {
   DS_ButterflyConstructor();
   DS_ButterflyConstructor(const DS_ButterflyConstructor& o);
 
-#ifdef SCENEPORTER_GFX
   // Part 0 the body, part 1 the wings (drawn from both sides).
-  void BuildParts(std::vector<DS_MeshPart>& parts) override;
+  void BuildParts(DS_DocResManager& resources, std::vector<DS_MeshPart>& parts) override;
   // The bodies to part 0, the wings of every body to part 1.
   void AttachInstances(const std::list<FrameTree>& instances,
                        std::vector<DS_MeshPart>& parts) override;
   // A body frame driven by an AC_Butterfly, with its left and right wing frames as children.
   FrameTree CreateInstance() override;
-#endif
   std::unique_ptr<DS_3D_Obj_Ctrl> Clone() const override;
 
   DS_ImageFileLink bodyTexture{6, u"common_res.dll"};

@@ -13,14 +13,12 @@ class DS_ClockConstructor : public DS_3D_Obj_Ctrl {
   // The quad of the area's edges.
   void GetPlacementQuad(PlacementQuad quad) const override;
   int PlacementDrawFlag() const override { return 1; }
-#ifdef SCENEPORTER_GFX
   // Part 0 the face, part 1 the two hands; both from the object's own mesh, both two-sided.
-  void BuildParts(std::vector<DS_MeshPart>& parts) override;
+  void BuildParts(DS_DocResManager& resources, std::vector<DS_MeshPart>& parts) override;
   void AttachInstances(const std::list<FrameTree>& instances,
                        std::vector<DS_MeshPart>& parts) override;
   // The face frame (AC_Static) with the hour and the minute hand as children.
   FrameTree CreateInstance() override;
-#endif
 
   // Edges in reference pixels; offsetX and offsetY hold the centre.
   MediaRectangle area;

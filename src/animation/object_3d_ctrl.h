@@ -2,15 +2,13 @@
 // Objects drawn from 3D meshes inside a 2D slide: a set of identical animated instances with a
 // count, a size and the object's own textured mesh, placed by the view control.
 #include <memory>
+#include <vector>
 
 #include "constructors/view_obj_ctrl.h"
 #include "document/file_link.h"
-
-#ifdef SCENEPORTER_GFX
-#include <vector>
-
 #include "render/object_array.h"
-#endif
+
+class DS_DocResManager;
 
 class DS_3D_Obj_Ctrl : public DS_ViewObjCtrl {
  public:
@@ -18,16 +16,14 @@ class DS_3D_Obj_Ctrl : public DS_ViewObjCtrl {
   DS_3D_Obj_Ctrl() = default;
   DS_3D_Obj_Ctrl(const DS_3D_Obj_Ctrl& o);
 
-#ifdef SCENEPORTER_GFX
   // A 3D object array owning a copy of this.
-  DS_ABObj* CreateRenderObject() override;
+  DS_ABObj* CreateRenderObject(const DS_RenderContext& context) override;
   // The object array calls these: BuildParts once when it is made; CreateInstance for every
   // instance the count adds, then AttachInstances to refill the parts' frame lists after every
   // change of the count.
-  virtual void BuildParts(std::vector<DS_MeshPart>& parts) = 0;
+  virtual void BuildParts(DS_DocResManager& resources, std::vector<DS_MeshPart>& parts) = 0;
   virtual void AttachInstances(const std::list<FrameTree>&, std::vector<DS_MeshPart>&) {}
   virtual FrameTree CreateInstance() = 0;
-#endif
   // Handed by the object array to its placement drawing.
   virtual int PlacementDrawFlag() const { return 0; }
   // The render object owns a private copy of its constructor.
@@ -38,13 +34,12 @@ class DS_3D_Obj_Ctrl : public DS_ViewObjCtrl {
   DS_ImageFileLink texture;        // texture of the object's own mesh
   DS_MeshFile mesh;                // the object's own mesh
 
-#ifdef SCENEPORTER_GFX
  protected:
   // A part drawn with the first frame of the picture's image set and the mesh's buffers, both
   // through the document resources; a missing one leaves the part without it.
-  static void SetPart(DS_MeshPart& part, const DS_ImageFileLink& picture, const DS_MeshFile& mesh);
+  static void SetPart(DS_DocResManager& resources, DS_MeshPart& part,
+                      const DS_ImageFileLink& picture, const DS_MeshFile& mesh);
   // Every root to part 0 and every root's children to part 1, in list order.
   static void AttachRootsAndChildren(const std::list<FrameTree>& instances,
                                      std::vector<DS_MeshPart>& parts);
-#endif
 };

@@ -2,6 +2,7 @@
 
 #include "document/doc_res_manager.h"
 #include "render/sprite.h"
+#include "render/sprite_array.h"
 
 DS_BaseSpriteProp::DS_BaseSpriteProp() { transparency.SetScale(-2.55f, 255.0f); }
 
@@ -12,7 +13,6 @@ void DS_BaseSpriteProp::SerializeSpriteLevel(doc::Archive& ar) {
 
 // Unlike every other class, the sprite level holds its base level before its own fields.
 void DS_BaseSpriteProp::Serialize(doc::Archive& ar, uint32_t version) {
-  if (!ar.Reading()) ConvertLegacy();
   {
     doc::LevelScope view(ar, DS_ViewObjCtrl::kClassName, DS_ViewObjCtrl::kVersion);
     DS_ViewObjCtrl::Serialize(ar, view.version);
@@ -54,12 +54,10 @@ void DS_BaseSpriteProp::Serialize(doc::Archive& ar, uint32_t version) {
   if (version >= 6) doc::Field(ar, "stepOnFrameChange", stepOnFrameChange);
 }
 
-void DS_BaseSpriteProp::ConvertLegacy() {
-  DS_DocResManager* manager = DS_DocResManager::Current();
-  if (!manager) return;
+void DS_BaseSpriteProp::ConvertLegacy(DS_DocResManager& manager) {
   if (image.name.empty() && !legacyImages.empty())
-    image.Set(manager->ConvertLegacyFrames(legacyImages, legacyDurations));
-  if (!legacyOverlay.name.empty()) overlayImage.Set(manager->ConvertLegacyImage(legacyOverlay));
+    image.Set(manager.ConvertLegacyFrames(legacyImages, legacyDurations));
+  if (!legacyOverlay.name.empty()) overlayImage.Set(manager.ConvertLegacyImage(legacyOverlay));
   // The manager holds the frames now; converting again would register them twice.
   legacyImages.clear();
   legacyDurations.clear();
@@ -77,4 +75,8 @@ void DS_BaseSpriteProp::FadeOrRespawn(DS_Sprite& s) {
     s.alphaRate = -s.alphaRate;
   }
   s.RefreshColour(*this);
+}
+
+DS_ABObj* DS_BaseSpriteProp::CreateRenderObject(const DS_RenderContext& context) {
+  return new DS_SpriteArrayObj(context, Clone());
 }

@@ -6,6 +6,7 @@
 #include "constructors/view_obj_ctrl.h"
 #include "document/file_link.h"
 
+class DS_DocResManager;
 struct DS_Sprite;
 
 class DS_BaseSpriteProp : public DS_ViewObjCtrl {
@@ -14,10 +15,8 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   DS_BaseSpriteProp();
   DS_BaseSpriteProp(const DS_BaseSpriteProp&) = default;
 
-#ifdef SCENEPORTER_GFX
-  // Converts legacy frames, then hands a copy of this to a new sprite array.
-  DS_ABObj* CreateRenderObject() override;
-#endif
+  // Hands a copy of this to a new sprite array.
+  DS_ABObj* CreateRenderObject(const DS_RenderContext& context) override;
   // Places a new sprite (and, for some kinds, one coming back); the sprite array calls it once
   // per sprite when the count first covers it.
   virtual void InitSprite(DS_Sprite&) {}
@@ -29,10 +28,10 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // A copy of the concrete kind with every setting; the sprite array owns it.
   virtual DS_BaseSpriteProp* Clone() const = 0;
 
-  // Turns version-1 inline frames into image links registered with the current document
-  // resources (nothing without one). Run before the render object is made and before writing,
-  // so an old document keeps its pictures when it is saved at the current version.
-  void ConvertLegacy();
+  // Turns version-1 inline frames into image links registered with the document's resources.
+  // Run once the whole document is read, so an old document keeps its pictures when it plays
+  // and when it is saved at the current version.
+  void ConvertLegacy(DS_DocResManager& manager);
 
   // Alpha byte derived from transparency: 0 % is opaque, 100 % invisible.
   uint8_t opacity() const { return transparency.scaled; }
@@ -58,8 +57,8 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   MediaParamT<int32_t> flipVertical{0};
   MediaParamT<int32_t> mirror{0};
   MediaParamT<int32_t> stepOnFrameChange{0};
-  // Version-1 documents kept their frames inline; they become image links when the render
-  // object is made.
+  // Version-1 documents kept their frames inline; they become image links once the document is
+  // read.
   std::vector<float> legacyDurations;
   std::vector<ResRecord> legacyImages;
   ResRecord legacyOverlay;

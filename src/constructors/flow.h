@@ -12,13 +12,11 @@ class DS_FlowConstructor : public DS_BaseSpriteProp {
   DS_FlowConstructor();
   DS_FlowConstructor(const DS_FlowConstructor& o);
   DS_FlowConstructor* Clone() const override { return new DS_FlowConstructor(*this); }
-#ifdef SCENEPORTER_GFX
   // A random sway factor and a random place in the region, sized and turned as orientation says.
   void InitSprite(DS_Sprite& s) override;
   // Moves with the flow and its sway. Along an axis the region spans the whole picture, a sprite
   // that has left comes back at the other side; along a partial one it bounces off the edge.
   void UpdateSprite(DS_Sprite& s) override;
-#endif
 
   float sway() const { return swayAmount.scaled; }
   float swayFrequency() const { return swayRate.scaled; }  // sway decisions per clock second
@@ -35,10 +33,8 @@ class DS_FlowConstructor : public DS_BaseSpriteProp {
   math::Matrix flowRotation;
 
  protected:
-#ifdef SCENEPORTER_GFX
   // Half extents from the scale, the colour, and the axes for orientations 0 and 1.
   void SizeAndOrient(DS_Sprite& s) const;
-#endif
   // Sets flowRotation, direction and across for the angle and the current flowSpeed.
   void OnFlowAngle(uint32_t angle);
 
@@ -51,13 +47,11 @@ class DS_RainConstructor : public DS_FlowConstructor {
   DS_SCENE_LEVEL(DS_RainConstructor, 1)
   DS_RainConstructor();
   DS_RainConstructor* Clone() const override { return new DS_RainConstructor(*this); }
-#ifdef SCENEPORTER_GFX
   // The flow's placement with a random alpha; turned to the flow, the streak stands along it.
   void InitSprite(DS_Sprite& s) override;
   // The flow's movement while fading between alphaMin and alphaMax; faded out, it starts again
   // elsewhere.
   void UpdateSprite(DS_Sprite& s) override;
-#endif
 
   math::Matrix streakRotation;  // 3/2 pi about z: stands the streak picture along the fall
 };

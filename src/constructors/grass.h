@@ -8,13 +8,11 @@ class DS_GrassConstructor : public DS_BaseSpriteProp {
  public:
   DS_SCENE_LEVEL(DS_GrassConstructor, 1)
   DS_GrassConstructor* Clone() const override { return new DS_GrassConstructor(*this); }
-#ifdef SCENEPORTER_GFX
   // Stands the sprite on the region's bottom edge at a random x, with a random phase and mirror.
   void InitSprite(DS_Sprite& s) override;
   // Leans the top sideways by up to swayAngle degrees on a sine of the clock; the bottom edge
   // stays centred on the anchor.
   void UpdateSprite(DS_Sprite& s) override;
-#endif
 
   float swayAngle = 3.0f;  // largest lean, degrees
 };

@@ -9,7 +9,6 @@
 #include "platform/math/d3dx_math.h"
 #include "render/placement_quad.h"
 
-
 // Written by the slide's light on every resize, read by every constructor.
 struct DS_ViewRecord {
   float backgroundQuad[20];
@@ -22,6 +21,7 @@ struct DS_ViewRecord {
 DS_ViewRecord& ViewRecord();
 
 class DS_ABObj;
+struct DS_RenderContext;
 struct DS_Sprite;
 
 class DS_ABObj_Constructor : public DS_IOF_Item {
@@ -32,7 +32,7 @@ class DS_ABObj_Constructor : public DS_IOF_Item {
 
   // Makes the object's render object when its slide is prepared (owned by the caller). Kinds
   // that have no render object yet draw nothing: the slide skips a null result.
-  virtual DS_ABObj* CreateRenderObject() { return nullptr; }
+  virtual DS_ABObj* CreateRenderObject(const DS_RenderContext&) { return nullptr; }
   // The render object asks its owner through this hook; nothing answers in the player.
   virtual int RenderObjectHook(DS_ABObj*) { return 0; }
 

@@ -3,6 +3,7 @@
 // authoring tool: each level walks its fields once through an Archive, which either reads them
 // from a source or writes them out. Field names are only used by the JSON forms.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,10 @@ class Archive {
 
   // Where the next value is, for error messages.
   virtual uint64_t Offset() const { return 0; }
+
+  // Writing a whole document: told of every file link written (name, id, whether it names a
+  // picture), so that the files it names travel with the document.
+  std::function<void(const ds_string& name, int64_t id, bool isImage)> linkWritten;
 };
 
 // Opens a base level: reads its header (the class name is ignored, the version returned) or

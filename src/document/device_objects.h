@@ -1,7 +1,6 @@
 #pragma once
-// What the document layer needs from the graphics side: device objects made from embedded bytes.
-// The player installs an implementation over its resource cache; without one (the authoring tool,
-// tests of the document alone) every request yields an empty object.
+// What the document resources need from the graphics side: device objects made from embedded
+// bytes. The player hands an implementation over its resource cache to the document it reads.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,9 +38,5 @@ class DeviceObjects {
   virtual void EffectLost(const EffectHandle& effect) = 0;
   virtual void EffectReset(const EffectHandle& effect) = 0;
 };
-
-// The process-wide implementation, or null.
-DeviceObjects* CurrentDeviceObjects();
-void SetDeviceObjects(DeviceObjects* objects);
 
 }  // namespace doc

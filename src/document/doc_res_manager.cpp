@@ -6,27 +6,6 @@
 
 namespace {
 
-std::unique_ptr<DS_DocResManager>& CurrentSlot() {
-  static std::unique_ptr<DS_DocResManager> current;
-  return current;
-}
-
-std::vector<std::unique_ptr<DS_DocResManager>>& Retired() {
-  static std::vector<std::unique_ptr<DS_DocResManager>> retired;
-  return retired;
-}
-
-doc::DeviceObjects*& DeviceObjectsSlot() {
-  static doc::DeviceObjects* objects = nullptr;
-  return objects;
-}
-
-// Links made for legacy records that came from disk files are told apart by this counter.
-int64_t NextLegacyId() {
-  static int64_t counter = 0;
-  return counter++;
-}
-
 bool NamesModule(const ds_string& name) {
   const size_t dot = name.rfind(u'.');
   if (dot == ds_string::npos) return false;
@@ -59,35 +38,9 @@ void LinkRecordsTable(doc::Archive& ar, const char* field, std::vector<LinkRecor
 
 }  // namespace
 
-namespace doc {
-DeviceObjects* CurrentDeviceObjects() { return DeviceObjectsSlot(); }
-void SetDeviceObjects(DeviceObjects* objects) { DeviceObjectsSlot() = objects; }
-}  // namespace doc
-
-static DS_DocResManager*& OverrideSlot() {
-  static DS_DocResManager* manager = nullptr;
-  return manager;
-}
-
-DS_DocResManager* DS_DocResManager::Current() {
-  return OverrideSlot() ? OverrideSlot() : CurrentSlot().get();
-}
-
-DS_DocResManager::ScopedCurrent::ScopedCurrent(DS_DocResManager* manager) : previous_(OverrideSlot()) {
-  OverrideSlot() = manager;
-}
-
-DS_DocResManager::ScopedCurrent::~ScopedCurrent() { OverrideSlot() = previous_; }
-
-void DS_DocResManager::MakeCurrent(std::unique_ptr<DS_DocResManager> manager) {
-  if (CurrentSlot()) Retired().push_back(std::move(CurrentSlot()));
-  CurrentSlot() = std::move(manager);
-}
-
 doc::ImageResult DS_DocResManager::ImageOf(const ResRecord& record) {
-  doc::DeviceObjects* objects = doc::CurrentDeviceObjects();
-  if (!objects) return {};
-  doc::ImageResult image = objects->ImageTexture(record);
+  if (!deviceObjects_) return {};
+  doc::ImageResult image = deviceObjects_->ImageTexture(record);
   if (!image.texture)
     NoteUnusable("picture", record.name.empty() ? record.library : record.name, record.data.size());
   return image;
@@ -164,8 +117,8 @@ void DS_DocResManager::Serialize(doc::Archive& ar, uint32_t version) {
   }
   for (auto& brush : brushes) {
     doc::TextureHandle texture;
-    if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects()) {
-      texture = objects->BrushTexture(brush.image.image.data);
+    if (deviceObjects_) {
+      texture = deviceObjects_->BrushTexture(brush.image.image.data);
       if (!texture) NoteUnusable("brush", brush.image.name, brush.image.image.data.size());
     }
     brushTextures_[brush.guid] = std::move(texture);
@@ -229,8 +182,8 @@ void DS_DocResManager::ResolveFromModule(const LinkKey& key, int type,
   ResRecord record;
   record.resourceId = static_cast<int32_t>(key.id);
   record.library = key.name;
-  if (auto bytes = ModuleBytes(key.name, record.resourceId,
-                               static_cast<doc::ModuleResourceType>(type)))
+  if (auto bytes =
+          ModuleBytes(key.name, record.resourceId, static_cast<doc::ModuleResourceType>(type)))
     record.data = std::move(*bytes);
   records.push_back(std::move(record));
 }
@@ -240,9 +193,10 @@ doc::MeshResult& DS_DocResManager::GetMesh(const DS_FileLink3& link, uint32_t ve
   doc::MeshResult& entry = meshes_[key];
   if (entry.vertexCount != 0) return entry;
   std::vector<ResRecord>& records = records_[key];
-  if (records.empty()) ResolveFromModule(key, static_cast<int>(doc::ModuleResourceType::DDS), records);
-  if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects()) {
-    entry = objects->Mesh(records.front().data, vertexStride);
+  if (records.empty())
+    ResolveFromModule(key, static_cast<int>(doc::ModuleResourceType::DDS), records);
+  if (deviceObjects_) {
+    entry = deviceObjects_->Mesh(records.front().data, vertexStride);
     if (!entry.mesh) NoteUnusable("mesh", key.name, records.front().data.size());
   }
   return entry;
@@ -255,8 +209,8 @@ doc::EffectHandle DS_DocResManager::GetEffect(const DS_FileLink3& link) {
   std::vector<ResRecord>& records = records_[key];
   if (records.empty())
     ResolveFromModule(key, static_cast<int>(doc::ModuleResourceType::RCDATA), records);
-  if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects()) {
-    entry = objects->Effect(records.back().data);
+  if (deviceObjects_) {
+    entry = deviceObjects_->Effect(records.back().data);
     if (!entry) NoteUnusable("effect", key.name, records.back().data.size());
   }
   return entry;
@@ -267,20 +221,20 @@ doc::TextureHandle& DS_DocResManager::GetBrushTexture(const Guid& guid) {
 }
 
 void DS_DocResManager::OnLostDevice() {
-  if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects())
-    for (auto& [key, effect] : effects_)
-      if (effect) objects->EffectLost(effect);
+  if (!deviceObjects_) return;
+  for (auto& [key, effect] : effects_)
+    if (effect) deviceObjects_->EffectLost(effect);
 }
 
 void DS_DocResManager::OnResetDevice() {
-  if (doc::DeviceObjects* objects = doc::CurrentDeviceObjects())
-    for (auto& [key, effect] : effects_)
-      if (effect) objects->EffectReset(effect);
+  if (!deviceObjects_) return;
+  for (auto& [key, effect] : effects_)
+    if (effect) deviceObjects_->EffectReset(effect);
 }
 
 LinkKey DS_DocResManager::LinkForRecord(const ResRecord& record) {
   if (record.resourceId != 0) return {record.library, record.resourceId};
-  return {record.name, NextLegacyId()};
+  return {record.name, nextLegacyId_++};
 }
 
 LinkKey DS_DocResManager::ConvertLegacyImage(const ResRecord& record) {

@@ -1,6 +1,7 @@
 #pragma once
-// The document resource manager: the one process-wide table that turns file links into bytes and
+// The document resource manager: the table that turns a document's file links into bytes and
 // device objects (picture frames, meshes, effects), plus the screen effects' brush textures.
+// The player keeps the one of the document it plays for as long as it runs.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,26 +33,11 @@ class DS_DocResManager : public DS_IOF_Item {
     DataBlock image;
   };
 
-  DS_DocResManager() = default;
+  // Device objects are made through `objects`; without them (the authoring tool, tests of the
+  // document alone) every request yields an empty object.
+  explicit DS_DocResManager(doc::DeviceObjects* objects = nullptr) : deviceObjects_(objects) {}
   DS_DocResManager(const DS_DocResManager&) = delete;
   DS_DocResManager& operator=(const DS_DocResManager&) = delete;
-
-  // The manager links are resolved through, or null before a document is loaded.
-  static DS_DocResManager* Current();
-  // Makes another manager current for a while, e.g. the one a document is written with.
-  class ScopedCurrent {
-   public:
-    explicit ScopedCurrent(DS_DocResManager* manager);
-    ~ScopedCurrent();
-    ScopedCurrent(const ScopedCurrent&) = delete;
-    ScopedCurrent& operator=(const ScopedCurrent&) = delete;
-
-   private:
-    DS_DocResManager* previous_;
-  };
-  // Installs a manager as the current one; the previous one stays alive (links may hold
-  // results from it) until the process ends.
-  static void MakeCurrent(std::unique_ptr<DS_DocResManager> manager);
 
   // Fills the tables from the stream (the level header has been read).
   void ReadContents(doc::Archive& ar, uint32_t version);
@@ -79,6 +65,9 @@ class DS_DocResManager : public DS_IOF_Item {
   void PrepareBrush(const Guid& guid, const BrushImage& image) { brushImages_[guid] = image; }
 
   const std::map<LinkKey, std::vector<ResRecord>>& Records() const { return records_; }
+  // The links whose records travel with the document: pictures, and meshes and effects.
+  const std::set<LinkKey>& EmbeddedImageKeys() const { return imageKeys_; }
+  const std::set<LinkKey>& EmbeddedModelKeys() const { return modelKeys_; }
   const std::map<LinkKey, ImageFrames>& AllImageFrames() const { return imageFrames_; }
   const std::map<Guid, doc::TextureHandle>& BrushTextures() const { return brushTextures_; }
   const std::map<Guid, BrushImage>& BrushImages() const { return brushImages_; }
@@ -111,4 +100,8 @@ class DS_DocResManager : public DS_IOF_Item {
   std::map<LinkKey, doc::EffectHandle> effects_;
   std::map<Guid, doc::TextureHandle> brushTextures_;
   std::vector<std::string> unusable_;
+
+  doc::DeviceObjects* deviceObjects_;
+  // Links made for legacy records that came from disk files are told apart by this counter.
+  int64_t nextLegacyId_ = 0;
 };

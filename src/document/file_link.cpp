@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "document/doc_res_manager.h"
-
 DS_FileLink3 DS_FileLink3::FromPath(const ds_string& path) {
   struct stat st {};
   int64_t mtime = 0;
@@ -12,9 +10,7 @@ DS_FileLink3 DS_FileLink3::FromPath(const ds_string& path) {
 }
 
 void DS_FileLink3::Serialize(doc::Archive& ar, const char* field) {
-  if (!ar.Reading() && !name.empty()) {
-    if (DS_DocResManager* manager = DS_DocResManager::Current()) manager->PrepareLink(Key(), IsImage());
-  }
+  if (!ar.Reading() && !name.empty() && ar.linkWritten) ar.linkWritten(name, id, IsImage());
   doc::GroupScope group(ar, field);
   LinkKey read = Key();
   ar.String("name", read.name);

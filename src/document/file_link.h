@@ -19,7 +19,8 @@ class DS_FileLink3 : public MediaParam {
   DS_FileLink3() = default;
   DS_FileLink3(ds_string name, int64_t id) : name(std::move(name)), id(id) {}
   // A resource of a module: the number is sign-extended into the id.
-  DS_FileLink3(int32_t resourceNumber, ds_string module) : name(std::move(module)), id(resourceNumber) {}
+  DS_FileLink3(int32_t resourceNumber, ds_string module)
+      : name(std::move(module)), id(resourceNumber) {}
   DS_FileLink3(const DS_FileLink3& o) : MediaParam(o), name(o.name), id(o.id) {}
   DS_FileLink3& operator=(const DS_FileLink3& o) {
     name = o.name;
@@ -36,8 +37,8 @@ class DS_FileLink3 : public MediaParam {
     id = key.id;
   }
 
-  // Name then id. Reading stores both without telling any control; writing first registers the
-  // link's files with the document resource manager so they travel with the document.
+  // Name then id. Reading stores both without telling any control; writing first tells the
+  // archive's link observer, so the link's files travel with the document.
   void Serialize(doc::Archive& ar, const char* field);
 
   ds_string name;

@@ -1,5 +1,6 @@
 #pragma once
-// Whole scene documents: banner, root slide show, resource table.
+// Whole scene documents: banner, root slide show, resource table. (Scene tier: the document
+// core below knows no scene class.)
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,15 +17,16 @@ struct Document {
   std::unique_ptr<DS_DocResManager> resources;
 };
 
-// Reads a whole document through an archive (the stream, or its JSON form). Throws FormatError
-// for a document that cannot be read, including one with no slides.
-Document ReadDocument(Archive& ar);
-// Writes a whole document. Items register their links with the current resource manager while
-// they are written, so `resources` should be the current one.
+// Reads a whole document through an archive (the stream, or its JSON form); its resource table
+// makes device objects through `objects` (none without). Throws FormatError for a document that
+// cannot be read, including one with no slides.
+Document ReadDocument(Archive& ar, DeviceObjects* objects = nullptr);
+// Writes a whole document. Items register their links with the document's resource table while
+// they are written, so their files travel with it.
 void WriteDocument(Archive& ar, Document& document);
 
 // Reads a document from bytes and checks that nothing follows the resource table.
-Document ReadDocumentBytes(const uint8_t* data, size_t size);
+Document ReadDocumentBytes(const uint8_t* data, size_t size, DeviceObjects* objects = nullptr);
 std::vector<uint8_t> WriteDocumentBytes(Document& document);
 
 // A document file that cannot be opened or read at all (missing, a folder, not allowed); reason()
@@ -45,7 +47,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes = 
 
 }  // namespace doc
 
-// The player's loader: reads the document and makes its resource table the current one.
+// The player's loader: reads the document with its device objects made through `objects`.
 // Throws doc::FormatError with the reason when the document cannot be read.
-std::unique_ptr<DS_SlideShow_Light> LoadScene(const uint8_t* data, size_t size);
-std::unique_ptr<DS_SlideShow_Light> LoadSceneFile(const std::string& path);
+doc::Document LoadScene(const uint8_t* data, size_t size, doc::DeviceObjects* objects);
+doc::Document LoadSceneFile(const std::string& path, doc::DeviceObjects* objects);

@@ -1,5 +1,8 @@
 #include "effects/fx_constructor.h"
 
+#include "lights/light_2d.h"
+#include "render/brush_obj.h"
+
 DS_FX_Constructor::DS_FX_Constructor(const DS_FX_Constructor& o)
     : DS_ABObj_Constructor(o),
       speed(o.speed),
@@ -18,4 +21,18 @@ void DS_FX_Constructor::Serialize(doc::Archive& ar, uint32_t) {
   effectLink.Serialize(ar, "effectLink");
   doc::LevelScope base(ar, DS_ABObj_Constructor::kClassName, DS_ABObj_Constructor::kVersion);
   DS_ABObj_Constructor::Serialize(ar, base.version);
+}
+
+// What every screen effect shares while playing: its render object and the final drawing step.
+DS_ABObj* DS_FX_Constructor::CreateRenderObject(const DS_RenderContext& context) {
+  return new DS_BrushObj(context, Clone());
+}
+
+void DS_FX_Constructor::DrawThroughEffect(DS_2D_Light& light) {
+  effect->SetTexture("Mask", mask);
+  effect->SetTexture("Background", *light.SceneTexture());
+  // With a scene copy the effect rewrites the whole picture area from it; without one it only
+  // blends over the picture where the brush is painted.
+  effect->SetTechnique(useScene.value == 0 ? "Main" : "MainFX");
+  light.DrawWithEffect(light.PictureQuad(), *effect);
 }

@@ -6,12 +6,9 @@
 #include "constructors/view_obj_ctrl.h"
 #include "document/file_link.h"
 #include "document/guid.h"
-
-#ifdef SCENEPORTER_GFX
 #include "platform/effect/effect.h"
 
 class DS_2D_Light;
-#endif
 
 class DS_FX_Constructor : public DS_ABObj_Constructor {
  public:
@@ -19,16 +16,14 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   DS_FX_Constructor() = default;
   DS_FX_Constructor(const DS_FX_Constructor& o);
 
-#ifdef SCENEPORTER_GFX
   // A DS_BrushObj drawing a copy of this, with the document's effect and brush.
-  DS_ABObj* CreateRenderObject() override;
+  DS_ABObj* CreateRenderObject(const DS_RenderContext& context) override;
   // The brush object's placement call lands here; effects have no placement to show.
   virtual void PlacementHook(int) {}
   virtual gfx::TexturePtr* MaskTexture() { return &mask; }
   // Sets this effect's parameters for the frame and draws the picture through it.
   virtual void Apply(DS_2D_Light& light) = 0;
   virtual void SetMaskTexture(gfx::TexturePtr texture) { mask = std::move(texture); }
-#endif
   // The render object owns a private copy of its constructor.
   virtual std::unique_ptr<DS_FX_Constructor> Clone() const = 0;
 
@@ -39,7 +34,6 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   ds_string brushName;              // kept for the authoring tool
   bool brushFlag = true;            // kept for the authoring tool
 
-#ifdef SCENEPORTER_GFX
   // Set on the render object's copy when it is made; shared with the document resources.
   gfx::TexturePtr mask;
   gfx::EffectPtr effect;
@@ -48,5 +42,4 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   // The step every effect ends its Apply with: brush and scene bound, the technique chosen by
   // useScene, the picture quad drawn with every pass.
   void DrawThroughEffect(DS_2D_Light& light);
-#endif
 };

@@ -10,10 +10,8 @@ class DS_LightFX : public DS_FX_Constructor {
   DS_LightFX(const DS_LightFX& o) = default;
 
   std::unique_ptr<DS_FX_Constructor> Clone() const override;
-#ifdef SCENEPORTER_GFX
   // "multiplier" = amount x a factor that pulses, blinks or flickers with the clock.
   void Apply(DS_2D_Light& light) override;
-#endif
 
   UINTSclaleTo<float> amount{40};  // strength; scaled = value / 100
   MediaParamT<int32_t> mode{0};    // 1: blink; 2 and above: flicker; otherwise: pulse
@@ -26,10 +24,8 @@ class DS_BackgroundCopy : public DS_FX_Constructor {
   DS_BackgroundCopy(const DS_BackgroundCopy& o) = default;
 
   std::unique_ptr<DS_FX_Constructor> Clone() const override;
-#ifdef SCENEPORTER_GFX
   // "offset" = the pixel offset in picture texture coordinates, plus the whole shifts.
   void Apply(DS_2D_Light& light) override;
-#endif
 
   // offsetX and offsetY are the shift in picture pixels; the edges are only kept.
   MediaRectangle area;

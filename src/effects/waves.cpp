@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "lights/light_2d.h"
+
 DS_REGISTER_CONSTRUCTOR(DS_WavesFX)
 
 DS_WavesFX::DS_WavesFX() {
@@ -47,4 +49,18 @@ void DS_WavesFX::Serialize(doc::Archive& ar, uint32_t) {
   // computes its direction from them.
   doc::LevelScope base(ar, DS_FX_Constructor::kClassName, DS_FX_Constructor::kVersion);
   DS_FX_Constructor::Serialize(ar, base.version);
+}
+
+void DS_WavesFX::Apply(DS_2D_Light& light) {
+  // A link neither the document nor the module resolves draws nothing.
+  if (!effect) return;
+  // The shader's phase grows against the direction of travel, so the crests move along it.
+  const float travel[2] = {-direction.x, -direction.y};
+  const float moved[2] = {displacement.x, displacement.y};
+  effect->SetFloatArray("direction", travel, 2);
+  effect->SetFloatArray("direction_n", moved, 2);
+  effect->SetFloat("frequency", 1.0f / wavelength.scaled);
+  effect->SetFloat("amplitude", amplitude.scaled);
+  effect->SetFloat("time", speed.elapsed * 0.08f);
+  DrawThroughEffect(light);
 }

@@ -11,9 +11,7 @@ class DS_WavesFX : public DS_FX_Constructor {
   DS_WavesFX(const DS_WavesFX& o);
 
   std::unique_ptr<DS_FX_Constructor> Clone() const override;
-#ifdef SCENEPORTER_GFX
   void Apply(DS_2D_Light& light) override;
-#endif
   // Recomputes direction and displacement from angle and flip.
   void UpdateDirection();
 

@@ -3,15 +3,12 @@
 // shows the background picture; the derived lights replace it with an animated effect. Every
 // light's data is its own level followed by the DS_2D_Light level.
 #include <memory>
+#include <vector>
 
 #include "document/file_link.h"
 #include "document/item.h"
 #include "params/bindings.h"
 #include "params/param_io.h"
-
-#ifdef SCENEPORTER_GFX
-#include <vector>
-
 #include "platform/effect/effect.h"
 #include "player/render_utils.h"
 #include "player/resource_cache.h"
@@ -19,12 +16,12 @@
 
 class DS_ABObj;
 class DS_SpriteArrayObj;
+struct DS_RenderContext;
 
 // The background picture as a textured quad in picture pixels, with what the picture is.
 struct DS_PictureQuad : DS_SimpleMesh<DX_V::PT> {
   TextureInfo image;
 };
-#endif
 
 class DS_2D_Light : public DS_IOF_Item {
  public:
@@ -34,7 +31,6 @@ class DS_2D_Light : public DS_IOF_Item {
   DS_2D_Light(const DS_2D_Light&) = delete;
   DS_2D_Light& operator=(const DS_2D_Light&) = delete;
 
-#ifdef SCENEPORTER_GFX
   // ---- render services: every render object of the slide draws itself through these, so a
   // derived light can change how the whole slide is drawn ----
 
@@ -54,7 +50,8 @@ class DS_2D_Light : public DS_IOF_Item {
 
   // ---- the slide's frame protocol ----
 
-  virtual void OnCreateDevice();
+  // Keeps the context the slide hands down for everything the light draws and fetches.
+  virtual void OnCreateDevice(const DS_RenderContext& context);
   // Device states of 2D drawing, then the capture targets at the back buffer's size.
   virtual void OnResetDevice();
   virtual void OnLostDevice();
@@ -83,10 +80,6 @@ class DS_2D_Light : public DS_IOF_Item {
   // scene drawn so far: through a flip to the other capture target while captures remain, the
   // last one through the end of the capture, so it draws into the back buffer.
   void DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects, int captureCount);
-#else
-  // Without the graphics layer there is no picture to fetch.
-  virtual void RebindPicture() {}
-#endif
 
   DS_ImageFileLink picture{5, u"common_res.dll"};
 
@@ -97,7 +90,6 @@ class DS_2D_Light : public DS_IOF_Item {
  private:
   BindingSet pictureBindings;  // after `picture`: the binding leaves the link's list first
 
-#ifdef SCENEPORTER_GFX
  public:
   DS_PictureQuad pictureQuad;
   DS_SimpleMesh<DX_V::TPC> marginBars[4];  // left, right, top, bottom
@@ -109,6 +101,8 @@ class DS_2D_Light : public DS_IOF_Item {
   int screenHeight = 0;
 
  protected:
+  // The context's device; null before OnCreateDevice.
+  gfx::Device* Device() const;
   // The picture's rectangle on a screenWidth x screenHeight screen in back-buffer pixels: the
   // whole screen when stretched, else the largest centred rectangle of the picture's aspect.
   void LayoutQuad(PlacementQuad quad, bool stretched) const;
@@ -116,6 +110,15 @@ class DS_2D_Light : public DS_IOF_Item {
   void ApplyPlacementCamera(const PlacementQuad quad, bool stretched);
   // View and projection of the placement camera; world = objectWorld x placement.
   void UsePlacementCamera(gfx::Device& d, const math::Matrix& objectWorld) const;
+  // The first frame of a picture link as the document resources resolve it; empty when the
+  // picture is missing or there is no device yet.
+  TextureInfo ImageOf(const DS_ImageFileLink& link) const;
+  // Picture pixels to clip space: placement x view x projection.
+  math::Matrix PlacementViewProjection() const { return placement_ * view_ * projection_; }
+  // The mesh untextured and blended, colour and alpha from its vertices; blending stays on.
+  void DrawVertexColoured(gfx::Device& d, const DS_SimpleMesh<DX_V::PC>& mesh) const;
+
+  const DS_RenderContext* context_ = nullptr;
 
  private:
   void BindPicture();
@@ -123,7 +126,6 @@ class DS_2D_Light : public DS_IOF_Item {
 
   math::Matrix placement_, view_, projection_;
   bool capturing_ = false;
-#endif
 };
 
 doc::Registry<DS_2D_Light>& LightRegistry();
@@ -133,3 +135,7 @@ std::unique_ptr<DS_2D_Light> ReadLightItem(doc::Archive& ar, const char* field);
 
 // Light colours (red in the low byte) travel as unsigned longs.
 void LightColourField(doc::Archive& ar, const char* field, MediaColor& colour);
+// A light colour in the device's order (0xAARRGGBB): red and blue change places.
+inline uint32_t DeviceColour(uint32_t lightColour) {
+  return (lightColour & 0xFF00FF00u) | (lightColour & 0xFFu) << 16 | (lightColour >> 16 & 0xFFu);
+}

@@ -1,13 +1,11 @@
 #pragma once
 // The water ring light: the background seen through a rippling water surface on which drops
 // fall at a set rate.
-#include "lights/light_2d.h"
-
-#ifdef SCENEPORTER_GFX
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "lights/light_2d.h"
 #include "platform/gfx/device.h"
 #include "platform/math/d3dx_math.h"
 
@@ -42,7 +40,7 @@ class WaterSurface {
 
   // A grid of about 128 x columnFactor columns and rows in the proportion sizeY / sizeX, flat,
   // with fresh buffers.
-  void Init(float sizeX, float sizeY, float rowFactor, float columnFactor);
+  void Init(gfx::Device* device, float sizeX, float sizeY, float rowFactor, float columnFactor);
   // Pushes the velocities around a random inner grid point down.
   void Drop();
   // Four sub-steps of the simulation, then the vertices rebuilt as seen from `eye`.
@@ -76,7 +74,6 @@ class WaterSurface {
   float damping = 0.99f;
   float refractionDepth = 0.2f;
 };
-#endif
 
 class DS_WaterRingLight : public DS_2D_Light {
  public:
@@ -94,7 +91,6 @@ class DS_WaterRingLight : public DS_2D_Light {
   UINTSclaleTo<float> highlight{90};       // scaled: specular grey level
   UINTSclaleTo<float> highlightPower{50};  // scaled: specular power
 
-#ifdef SCENEPORTER_GFX
   // Objects draw unlit over the lit water.
   void DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int textureSet,
                         bool fullAlpha) override;
@@ -103,7 +99,7 @@ class DS_WaterRingLight : public DS_2D_Light {
   void DrawMeshListTwoSided(const DS_TexturedMesh& part) override;
 
   // Camera, surface settings from the parameters, a flat surface with one drop.
-  void OnCreateDevice() override;
+  void OnCreateDevice(const DS_RenderContext& context) override;
   // Light, material and states of the water; the surface starts afresh with one drop.
   void OnResetDevice() override;
   void OnLostDevice() override;
@@ -146,5 +142,4 @@ class DS_WaterRingLight : public DS_2D_Light {
   // Mode 0 draws the water stretched over a capture; the user's setting comes back after it.
   bool stretchedForCapture_ = false;
   bool stretchBeforeCapture_ = false;
-#endif
 };

@@ -6,11 +6,9 @@
 #include <iostream>
 
 #include "builtin/builtin_document.h"
-#include "document/load_scene.h"
-#include "player/render_utils.h"
-#ifdef SP_WITH_AUDIO
+#include "platform/window/messages.h"
+#include "platform/window/x11_desktop.h"
 #include "player/audio_playlist.h"
-#endif
 
 namespace player {
 
@@ -39,23 +37,14 @@ bool X11WindowSize(NativeWindow window, uint32_t* width, uint32_t* height) {
   return true;
 }
 
-#ifdef SP_WITH_AUDIO
 // The end of a track reaches the main loop as WM_APP on the manager window. Runs on the audio
 // library's thread, so it talks to the display over a connection of its own.
 void PostMediaEvent(NativeWindow window) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.format = 32;
-  event.xclient.message_type = XInternAtom(display, "SCENEPORTER_WINDOW_MESSAGE", False);
-  event.xclient.data.l[0] = 0x8000;  // WM_APP
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
+  window::SendWindowMessage(display, window, window::WM_APP);
   XCloseDisplay(display);
 }
-#endif
 
 }  // namespace
 
@@ -90,19 +79,13 @@ DS_Player::Backend DS_Player::Headless(std::function<double()> now, uint32_t wid
 
 DS_Player::~DS_Player() {
   active_ = false;
-#ifdef SP_WITH_AUDIO
   if (playlist_) playlist_->Release();
-#endif
   root_.reset();
-  doc::SetDeviceObjects(nullptr);
-  if (DS_ResourceCache::Current() == cache_.get()) DS_ResourceCache::SetCurrent(nullptr);
 }
 
 gfx::Device* DS_Player::Device() const { return framework_ ? framework_->GetDevice() : nullptr; }
 
 bool DS_Player::Create(NativeWindow window) {
-  cache_ = std::make_unique<DS_ResourceCache>();
-  DS_ResourceCache::SetCurrent(cache_.get());
   framework_ = std::make_unique<dxut::Framework>(backend_.platform);
   framework_->SetCallbackFrameMove([this](gfx::Device&, double time, float) {
     if (active_ && root_) root_->Update(static_cast<float>(time));
@@ -133,19 +116,18 @@ bool DS_Player::Create(NativeWindow window) {
     return true;
   };
   if (framework_->CreateDevice(true, w, h, acceptable, modify) != gfx::Result::Ok) return false;
-  if (!framework_->GetDevice()) return false;
-  DS_SetDevice(framework_->GetDeviceShared());
-  doc::SetDeviceObjects(&deviceObjects_);
+  gfx::Device* device = framework_->GetDevice();
+  if (!device) return false;
+  cache_ = std::make_unique<DS_ResourceCache>(*device);
+  deviceObjects_ = std::make_unique<CacheDeviceObjects>(*device, *cache_);
   // Drawing never writes the back buffer's alpha: it keeps each frame's opaque clear.
-  framework_->GetDevice()->SetRenderState(gfx::RenderState::ColorWriteEnable, 7);
-#ifdef SP_WITH_AUDIO
+  device->SetRenderState(gfx::RenderState::ColorWriteEnable, 7);
   // A player without a window (snapshots, benchmarks) plays to no device and has nobody to tell
   // about track ends.
   audio::EventNotify notify;
   if (window != 0) notify = [window] { PostMediaEvent(window); };
   playlist_ = std::make_unique<AudioPlaylist>(
       audio::CreateGraph(notify, window != 0 ? audio::Output::kDefault : audio::Output::kSilent));
-#endif
   active_ = true;
   return true;
 }
@@ -175,9 +157,9 @@ bool DS_Player::Load(const std::string& path, std::string* error) {
   try {
     if (path.empty()) {
       const auto bytes = builtin::Document();
-      SetRoot(LoadScene(bytes.data(), bytes.size()));
+      SetDocument(LoadScene(bytes.data(), bytes.size(), deviceObjects_.get()));
     } else {
-      SetRoot(LoadSceneFile(path));
+      SetDocument(LoadSceneFile(path, deviceObjects_.get()));
     }
     return true;
   } catch (const doc::FormatError& e) {
@@ -188,19 +170,23 @@ bool DS_Player::Load(const std::string& path, std::string* error) {
   return false;
 }
 
-void DS_Player::SetRoot(std::unique_ptr<DS_SlideShow_Light> root) { root_ = std::move(root); }
+void DS_Player::SetDocument(doc::Document document) {
+  // The scene goes before the resources its objects were made from.
+  root_ = std::move(document.root);
+  context_.reset();
+  resources_ = std::move(document.resources);
+}
 
 void DS_Player::Start() {
-  if (!root_) return;
-  for (auto& slide : root_->slides) slide->Prepare();
-  // A damaged part leaves its item empty; the user still hears which one.
-  if (DS_DocResManager* manager = DS_DocResManager::Current()) {
-    for (const std::string& file : manager->UnusableFiles())
-      std::cerr << "sceneporter: the " << file << " cannot be used; the scene plays without it\n";
+  if (!root_ || !resources_) return;
+  if (gfx::Device* device = Device()) {
+    context_.reset(new DS_RenderContext{*device, *resources_, *cache_});
+    root_->Prepare(*context_);
   }
-#ifdef SP_WITH_AUDIO
+  // A damaged part leaves its item empty; the user still hears which one.
+  for (const std::string& file : resources_->UnusableFiles())
+    std::cerr << "sceneporter: the " << file << " cannot be used; the scene plays without it\n";
   if (playlist_) playlist_->Start(root_->audioItems);
-#endif
 }
 
 void DS_Player::SetStretch(bool stretch) {
@@ -208,10 +194,8 @@ void DS_Player::SetStretch(bool stretch) {
   if (root_) root_->SetStretch(stretch);
 }
 
-void DS_Player::ApplyVolume([[maybe_unused]] uint32_t volume, [[maybe_unused]] bool mute) {
-#ifdef SP_WITH_AUDIO
+void DS_Player::ApplyVolume(uint32_t volume, bool mute) {
   if (playlist_) playlist_->ApplyVolume(volume, mute);
-#endif
 }
 
 void DS_Player::RenderFrame() {
@@ -219,9 +203,7 @@ void DS_Player::RenderFrame() {
 }
 
 void DS_Player::OnMediaEvent() {
-#ifdef SP_WITH_AUDIO
   if (playlist_) playlist_->OnMediaEvent();
-#endif
 }
 
 void DS_Player::Pause(bool pause) {

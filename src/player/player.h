@@ -4,10 +4,12 @@
 #include <functional>
 #include <memory>
 
+#include "document/load_scene.h"
 #include "platform/dxut/dxut.h"
 #include "player/device_objects.h"
 #include "player/player_port.h"
 #include "player/resource_cache.h"
+#include "render/render_context.h"
 #include "slides/slide_show.h"
 
 namespace player {
@@ -38,8 +40,8 @@ class DS_Player : public PlayerPort {
   void OnMediaEvent() override;
   void Pause(bool pause) override;
 
-  // Takes over a root read elsewhere.
-  void SetRoot(std::unique_ptr<DS_SlideShow_Light> root);
+  // Takes over a document read elsewhere.
+  void SetDocument(doc::Document document);
   DS_SlideShow_Light* Root() const { return root_.get(); }
   dxut::Framework& Framework() { return *framework_; }
   gfx::Device* Device() const;
@@ -49,13 +51,16 @@ class DS_Player : public PlayerPort {
   gfx::Result OnFrameRender(gfx::Device& device);
 
   Backend backend_;
+  // Declared in the order they are made: each lives while anything made after it may use it.
+  std::unique_ptr<dxut::Framework> framework_;
+  std::unique_ptr<DS_ResourceCache> cache_;
+  std::unique_ptr<CacheDeviceObjects> deviceObjects_;
+  std::unique_ptr<DS_DocResManager> resources_;
+  std::unique_ptr<DS_RenderContext> context_;
   // Declared before the root: it holds the audio items and must let go of them last.
   std::unique_ptr<AudioPlaylist> playlist_;
   std::unique_ptr<DS_SlideShow_Light> root_;
   bool stretch_ = true;
-  std::unique_ptr<DS_ResourceCache> cache_;
-  CacheDeviceObjects deviceObjects_;
-  std::unique_ptr<dxut::Framework> framework_;
   bool active_ = false;
   uint32_t width_ = 0, height_ = 0;
 };

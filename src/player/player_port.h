@@ -4,10 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/window/manager_window.h"
+
 namespace player {
 
-// The native window the player renders into (an X11 Window id on Linux; 0 for none).
-using NativeWindow = unsigned long;
+// The native window the player renders into (0 for none).
+using window::NativeWindow;
 
 // Why a document cannot be played.
 struct DocumentError {

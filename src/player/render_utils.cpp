@@ -5,35 +5,23 @@
 #include "platform/gfx/d3dx_texture.h"
 #include "player/resource_cache.h"
 
-namespace {
-std::shared_ptr<gfx::Device>& DeviceSlot() {
-  static std::shared_ptr<gfx::Device> device;
-  return device;
-}
-}  // namespace
-
-gfx::Device* DS_Device() { return DeviceSlot().get(); }
-void DS_SetDevice(std::shared_ptr<gfx::Device> device) { DeviceSlot() = std::move(device); }
-
-gfx::SurfaceDesc GetBackBufferDesc() {
-  gfx::Device* d = DS_Device();
-  if (!d || !d->GetBackBuffer()) return {};
-  return d->GetBackBuffer()->GetDesc();
+gfx::SurfaceDesc GetBackBufferDesc(gfx::Device& device) {
+  const gfx::SurfacePtr back = device.GetBackBuffer();
+  return back ? back->GetDesc() : gfx::SurfaceDesc{};
 }
 
-void CreatePlainTexture(gfx::TexturePtr& slot, uint32_t width, uint32_t height, gfx::Format format,
-                        uint32_t usage, gfx::Pool pool) {
+void CreatePlainTexture(gfx::Device& device, gfx::TexturePtr& slot, uint32_t width, uint32_t height,
+                        gfx::Format format, uint32_t usage, gfx::Pool pool) {
   slot.reset();
-  if (gfx::Device* d = DS_Device()) slot = d->CreateTexture(width, height, 1, usage, format, pool);
+  slot = device.CreateTexture(width, height, 1, usage, format, pool);
 }
 
-gfx::TexturePtr ResampleTexture(const gfx::TexturePtr& source, uint32_t width, uint32_t height,
-                                gfx::Format format) {
-  gfx::Device* d = DS_Device();
-  if (!source || !d) return nullptr;
+gfx::TexturePtr ResampleTexture(gfx::Device& device, const gfx::TexturePtr& source, uint32_t width,
+                                uint32_t height, gfx::Format format) {
+  if (!source) return nullptr;
   if (format == gfx::Format::Unknown) format = source->GetFormat();
   if (gfx::IsCompressed(format)) format = gfx::Format::A8R8G8B8;
-  gfx::TexturePtr t = d->CreateTexture(width, height, 0, 0, format, gfx::Pool::Managed);
+  gfx::TexturePtr t = device.CreateTexture(width, height, 0, 0, format, gfx::Pool::Managed);
   if (!t) return nullptr;
   gfx::LoadSurfaceFromSurface(t->GetSurfaceLevel(0), source->GetSurfaceLevel(0),
                               gfx::Filter::Triangle);
@@ -50,9 +38,9 @@ void SetCorners(PlacementQuad quad, float x0, float y0, float x1, float y1) {
 }
 }  // namespace
 
-void MakeFullScreenQuad(PlacementQuad quad) {
+void MakeFullScreenQuad(gfx::Device& device, PlacementQuad quad) {
   DefaultPlacementQuad(quad);
-  gfx::SurfaceDesc bb = GetBackBufferDesc();
+  gfx::SurfaceDesc bb = GetBackBufferDesc(device);
   SetCorners(quad, 0, 0, float(bb.width), float(bb.height));
 }
 
@@ -72,8 +60,9 @@ void FitQuadToImage(PlacementQuad quad, const TextureInfo& image, float width, f
   SetCorners(quad, x, y, x + w, y + h);
 }
 
-void ScaleQuadToBackBuffer(PlacementQuad quad, float refWidth, float refHeight) {
-  gfx::SurfaceDesc bb = GetBackBufferDesc();
+void ScaleQuadToBackBuffer(gfx::Device& device, PlacementQuad quad, float refWidth,
+                           float refHeight) {
+  gfx::SurfaceDesc bb = GetBackBufferDesc(device);
   float sx = float(bb.width) / refWidth, sy = float(bb.height) / refHeight;
   for (int c = 0; c < 4; ++c) {
     quad[c * 5] *= sx;
@@ -81,19 +70,20 @@ void ScaleQuadToBackBuffer(PlacementQuad quad, float refWidth, float refHeight) 
   }
 }
 
-void DS_RenderTargetPair::Create(int32_t w, int32_t h) {
+void DS_RenderTargetPair::Create(gfx::Device& d, int32_t w, int32_t h) {
+  device = &d;
   width = w;
   height = h;
   Release();
-  if (gfx::Device* d = DS_Device())
-    for (auto& t : targets)
-      t = d->CreateTexture(uint32_t(w), uint32_t(h), 1, gfx::usage::kRenderTarget,
-                           gfx::Format::A8R8G8B8, gfx::Pool::Default);
+  for (auto& t : targets)
+    t = d.CreateTexture(uint32_t(w), uint32_t(h), 1, gfx::usage::kRenderTarget,
+                        gfx::Format::A8R8G8B8, gfx::Pool::Default);
   if (index != -1) current = targets[index];
 }
 
-void DS_RenderTargetPair::CreateFrom(const gfx::TexturePtr& source, int32_t w, int32_t h) {
-  Create(w, h);
+void DS_RenderTargetPair::CreateFrom(gfx::Device& d, const gfx::TexturePtr& source, int32_t w,
+                                     int32_t h) {
+  Create(d, w, h);
   if (source && current)
     gfx::LoadSurfaceFromSurface(current->GetSurfaceLevel(0), source->GetSurfaceLevel(0),
                                 gfx::Filter::Triangle);
@@ -102,27 +92,24 @@ void DS_RenderTargetPair::CreateFrom(const gfx::TexturePtr& source, int32_t w, i
 gfx::TexturePtr DS_RenderTargetPair::Flip() {
   index = (index + 1) % 2;
   current = targets[index];
-  gfx::Device* d = DS_Device();
-  if (d && current) {
-    d->SetRenderTarget(0, current->GetSurfaceLevel(0));
-    d->Clear(gfx::clear::kTarget, 0xFF000000, 1.0f, 0);
+  if (device && current) {
+    device->SetRenderTarget(0, current->GetSurfaceLevel(0));
+    device->Clear(gfx::clear::kTarget, 0xFF000000, 1.0f, 0);
   }
   return targets[1 - index];
 }
 
 void DS_RenderTargetPair::Begin(const gfx::TexturePtr& texture) {
-  gfx::Device* d = DS_Device();
-  if (!d) return;
-  savedTarget = d->GetRenderTarget(0);
-  savedDepth = d->GetDepthStencilSurface();
-  if (texture) d->SetRenderTarget(0, texture->GetSurfaceLevel(0));
-  d->SetDepthStencilSurface(nullptr);
+  if (!device) return;
+  savedTarget = device->GetRenderTarget(0);
+  savedDepth = device->GetDepthStencilSurface();
+  if (texture) device->SetRenderTarget(0, texture->GetSurfaceLevel(0));
+  device->SetDepthStencilSurface(nullptr);
 }
 
 void DS_RenderTargetPair::End() {
-  gfx::Device* d = DS_Device();
-  if (d && savedTarget) d->SetRenderTarget(0, savedTarget);
-  if (d) d->SetDepthStencilSurface(savedDepth);
+  if (device && savedTarget) device->SetRenderTarget(0, savedTarget);
+  if (device) device->SetDepthStencilSurface(savedDepth);
   savedTarget.reset();
   savedDepth.reset();
 }
@@ -133,18 +120,16 @@ void DS_RenderTargetPair::Release() {
   targets[1].reset();
 }
 
-void SetupPlacementCamera(math::Matrix* placement, float width, float height,
+void SetupPlacementCamera(gfx::Device& device, math::Matrix* placement, float width, float height,
                           const PlacementQuad quad, float refWidth, float refHeight,
                           bool fixAspect) {
-  if (gfx::Device* d = DS_Device()) {
-    d->SetTransform(gfx::TransformType::World, math::Identity());
-    d->SetTransform(gfx::TransformType::View, math::LookAtLH({0, 0, -1}, {0, 0, 0}, {0, 1, 0}));
-    // Bottom = height, top = 0: y grows downward like screen pixels.
-    d->SetTransform(gfx::TransformType::Projection,
-                    math::OrthoOffCenterLH(0, width, height, 0, -5000, 5000));
-  }
+  device.SetTransform(gfx::TransformType::World, math::Identity());
+  device.SetTransform(gfx::TransformType::View, math::LookAtLH({0, 0, -1}, {0, 0, 0}, {0, 1, 0}));
+  // Bottom = height, top = 0: y grows downward like screen pixels.
+  device.SetTransform(gfx::TransformType::Projection,
+                      math::OrthoOffCenterLH(0, width, height, 0, -5000, 5000));
   if (!placement) return;
-  gfx::SurfaceDesc bb = GetBackBufferDesc();
+  gfx::SurfaceDesc bb = GetBackBufferDesc(device);
   float s = quad[6] != 0 ? width / refWidth : height / refHeight;
   float tx = quad[0] / (float(bb.width) / width);
   float ty = quad[6] / (float(bb.height) / height);

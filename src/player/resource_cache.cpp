@@ -7,11 +7,8 @@
 #include "document/resource_module.h"
 #include "platform/gfx/d3dx_texture.h"
 #include "platform/mesh/x_mesh.h"
-#include "player/render_utils.h"
 
 namespace {
-
-DS_ResourceCache* g_current = nullptr;
 
 TextureInfo MakeRecord(gfx::TexturePtr texture, const gfx::ImageInfo& info) {
   TextureInfo r;
@@ -31,13 +28,6 @@ gfx::TextureLoad SingleLevel(gfx::Filter filter) {
   return load;
 }
 
-gfx::TexturePtr FromBytes(const std::vector<uint8_t>& bytes, const gfx::TextureLoad& load,
-                          gfx::ImageInfo* info) {
-  gfx::Device* d = DS_Device();
-  if (!d || bytes.empty()) return nullptr;
-  return gfx::CreateTextureFromMemory(*d, bytes.data(), bytes.size(), load, info);
-}
-
 bool IsPlainModuleName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of("/\\") == std::string::npos;
@@ -45,8 +35,11 @@ bool IsPlainModuleName(const std::string& name) {
 
 }  // namespace
 
-DS_ResourceCache* DS_ResourceCache::Current() { return g_current; }
-void DS_ResourceCache::SetCurrent(DS_ResourceCache* cache) { g_current = cache; }
+gfx::TexturePtr DS_ResourceCache::FromBytes(const std::vector<uint8_t>& bytes,
+                                            const gfx::TextureLoad& load, gfx::ImageInfo* info) {
+  if (bytes.empty()) return nullptr;
+  return gfx::CreateTextureFromMemory(device_, bytes.data(), bytes.size(), load, info);
+}
 
 std::optional<ModuleHandle> DS_ResourceCache::GetModule(const ds_string& name) {
   // Library names are case-insensitive: one module (and handle) per lower-case name, the form
@@ -94,10 +87,8 @@ TextureInfo DS_ResourceCache::GetImageTexture(const ResourceSource& source) {
     }
     auto it = texturesByPath_.find(source.name);
     if (it != texturesByPath_.end() && it->second.texture) return it->second;
-    gfx::TexturePtr t;
-    if (gfx::Device* d = DS_Device())
-      t = gfx::CreateTextureFromFile(*d, doc::Utf8FromUtf16(source.name),
-                                     SingleLevel(gfx::Filter::Triangle), &info);
+    gfx::TexturePtr t = gfx::CreateTextureFromFile(device_, doc::Utf8FromUtf16(source.name),
+                                                   SingleLevel(gfx::Filter::Triangle), &info);
     return texturesByPath_[source.name] = MakeRecord(std::move(t), info);
   }
 
@@ -122,19 +113,19 @@ TextureInfo DS_ResourceCache::GetImageTexture(const ResourceSource& source) {
   return texturesByName_[key] = MakeRecord(std::move(t), info);
 }
 
-MeshBuffers LoadMeshBuffers(const std::vector<uint8_t>* bytes, const ds_string& path,
-                            uint32_t vertexStride) {
+MeshBuffers LoadMeshBuffers(gfx::Device& device, const std::vector<uint8_t>* bytes,
+                            const ds_string& path, uint32_t vertexStride) {
   MeshBuffers r;
-  gfx::Device* d = DS_Device();
   gfx::MeshData mesh;
   bool ok = bytes ? gfx::LoadXMesh(bytes->data(), bytes->size(), &mesh)
                   : gfx::LoadXMeshFile(doc::Utf8FromUtf16(path), &mesh);
-  if (!d || !ok || vertexStride == 0) return r;
+  if (!ok || vertexStride == 0) return r;
   r.vertexCount = uint32_t(mesh.vertices.size());
   r.faceCount = mesh.FaceCount();
-  r.indexBuffer = d->CreateIndexBuffer(r.faceCount * 6, gfx::usage::kWriteOnly, gfx::Pool::Managed);
-  r.vertexBuffer = d->CreateVertexBuffer(r.vertexCount * vertexStride, gfx::usage::kWriteOnly, 0,
-                                         gfx::Pool::Managed);
+  r.indexBuffer =
+      device.CreateIndexBuffer(r.faceCount * 6, gfx::usage::kWriteOnly, gfx::Pool::Managed);
+  r.vertexBuffer = device.CreateVertexBuffer(r.vertexCount * vertexStride, gfx::usage::kWriteOnly,
+                                             0, gfx::Pool::Managed);
   void* p = nullptr;
   if (r.indexBuffer && r.indexBuffer->Lock(0, 0, &p)) {
     std::memcpy(p, mesh.indices.data(), r.faceCount * 6);
@@ -158,11 +149,11 @@ MeshBuffers DS_ResourceCache::GetMesh(const ResourceSource& source, uint32_t ver
   std::vector<MeshBuffers>& list = meshes_[source.resourceId];
   if (list.size() == 1) return list.front();
   if (GetModule(source.library)) {
-    auto bytes = doc::LoadModuleResource(source.library, source.resourceId,
-                                         doc::ModuleResourceType::DDS);
-    list.push_back(bytes ? LoadMeshBuffers(&*bytes, {}, vertexStride) : MeshBuffers{});
+    auto bytes =
+        doc::LoadModuleResource(source.library, source.resourceId, doc::ModuleResourceType::DDS);
+    list.push_back(bytes ? LoadMeshBuffers(device_, &*bytes, {}, vertexStride) : MeshBuffers{});
     return list.back();
   }
-  if (!source.data.empty()) return LoadMeshBuffers(&source.data, {}, vertexStride);
-  return LoadMeshBuffers(nullptr, source.name, vertexStride);
+  if (!source.data.empty()) return LoadMeshBuffers(device_, &source.data, {}, vertexStride);
+  return LoadMeshBuffers(device_, nullptr, source.name, vertexStride);
 }

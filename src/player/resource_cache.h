@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide cache through which every texture and mesh of the scene is created, so a
-// picture or mesh referenced by several items is loaded once.
+// The cache through which every texture and mesh of the scene is created on the player's device,
+// so a picture or mesh referenced by several items is loaded once. (Scene tier, like
+// render_utils.*; the rest of this folder is the player.)
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "document/stream.h"
+#include "platform/gfx/d3dx_texture.h"
 #include "platform/gfx/device.h"
 
 // The result of a texture request; copies share the texture.
@@ -37,9 +39,9 @@ using ResourceSource = ResRecord;
 
 class DS_ResourceCache {
  public:
-  // The cache requests go to, or null before the player made one.
-  static DS_ResourceCache* Current();
-  static void SetCurrent(DS_ResourceCache* cache);
+  explicit DS_ResourceCache(gfx::Device& device) : device_(device) {}
+  DS_ResourceCache(const DS_ResourceCache&) = delete;
+  DS_ResourceCache& operator=(const DS_ResourceCache&) = delete;
 
   // A texture of the program's own resources by number (full mip chain); null on failure,
   // which is retried on the next request.
@@ -50,6 +52,10 @@ class DS_ResourceCache {
   std::optional<ModuleHandle> GetModule(const ds_string& name);
 
  private:
+  gfx::TexturePtr FromBytes(const std::vector<uint8_t>& bytes, const gfx::TextureLoad& load,
+                            gfx::ImageInfo* info);
+
+  gfx::Device& device_;
   std::map<int32_t, gfx::TexturePtr> sharedTextures_;
   std::map<ds_string, TextureInfo> texturesByPath_;
   std::map<std::pair<ModuleHandle, int32_t>, TextureInfo> texturesByModule_;
@@ -59,6 +65,6 @@ class DS_ResourceCache {
 };
 
 // One mesh from `.x` bytes (or a file when bytes is null) as the cache loads it; empty buffers
-// when it cannot be read or there is no device.
-MeshBuffers LoadMeshBuffers(const std::vector<uint8_t>* bytes, const ds_string& path,
-                            uint32_t vertexStride);
+// when it cannot be read.
+MeshBuffers LoadMeshBuffers(gfx::Device& device, const std::vector<uint8_t>* bytes,
+                            const ds_string& path, uint32_t vertexStride);

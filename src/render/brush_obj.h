@@ -6,10 +6,12 @@
 #include "effects/fx_constructor.h"
 #include "render/abobj.h"
 
+struct DS_RenderContext;
+
 class DS_BrushObj : public DS_ABObj {
  public:
   // Takes the copy and hands it the document's compiled effect and brush texture.
-  explicit DS_BrushObj(std::unique_ptr<DS_FX_Constructor> copy);
+  DS_BrushObj(const DS_RenderContext& context, std::unique_ptr<DS_FX_Constructor> copy);
 
   void Render(DS_2D_Light& target) override;
   void DrawPlacement(DS_2D_Light& target, int arg) override;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
-#include "player/render_utils.h"
 #include "render/frame.h"
 #include "render/placement_quad.h"
 #include "render/vertex.h"
@@ -14,13 +13,12 @@
 template <class V>
 class DS_SimpleMesh : public DS_Frame {
  public:
-  // Replaces the vertex buffer with one of `count` vertices (null without a device).
-  void CreateVertices(int count) {
+  // Replaces the vertex buffer with one of `count` vertices (null when it cannot be made).
+  void CreateVertices(gfx::Device& d, int count) {
     vertexBuffer.reset();
     vertexCount = count;
-    if (gfx::Device* d = DS_Device())
-      vertexBuffer = d->CreateVertexBuffer(uint32_t(count) * sizeof(V), gfx::usage::kWriteOnly,
-                                           V::kFVF, gfx::Pool::Managed);
+    vertexBuffer = d.CreateVertexBuffer(uint32_t(count) * sizeof(V), gfx::usage::kWriteOnly,
+                                        V::kFVF, gfx::Pool::Managed);
   }
   // The whole buffer, or null when there is none to write: writers then write nothing.
   V* Lock() {
@@ -55,16 +53,14 @@ class DS_IndexedMesh : public DS_SimpleMesh<V> {
  public:
   // n quads as a triangle list: fresh buffers of 4n vertices (contents unset) and the quad indices
   // 4j, 4j+1, 4j+2, 4j+2, 4j+1, 4j+3.
-  void BuildQuads(int n) {
-    this->CreateVertices(4 * n);
+  void BuildQuads(gfx::Device& d, int n) {
+    this->CreateVertices(d, 4 * n);
     this->primitiveType = gfx::PrimitiveType::TriangleList;
     this->primitiveCount = 0;
     triangleCount = 2 * n;
     indexBuffer.reset();
-    gfx::Device* d = DS_Device();
-    if (!d) return;
-    indexBuffer = d->CreateIndexBuffer(uint32_t(n) * 6 * sizeof(uint16_t), gfx::usage::kWriteOnly,
-                                       gfx::Pool::Managed);
+    indexBuffer = d.CreateIndexBuffer(uint32_t(n) * 6 * sizeof(uint16_t), gfx::usage::kWriteOnly,
+                                      gfx::Pool::Managed);
     void* p = nullptr;
     if (!indexBuffer || !indexBuffer->Lock(0, 0, &p) || !p) return;
     auto* idx = static_cast<uint16_t*>(p);
@@ -110,19 +106,25 @@ struct DS_MeshPart : DS_TexturedMesh {
   std::vector<DS_Frame*> instanceFrames;
 };
 
+class DS_ResourceCache;
+
 // ---- quad helpers: a 4-vertex triangle strip in the corner order of the placement quad ----
 
 // A fresh 4-vertex buffer (the old one released), triangle strip of 2 primitives.
 template <class V>
-void MakeQuad(DS_SimpleMesh<V>& mesh);
+void MakeQuad(gfx::Device& device, DS_SimpleMesh<V>& mesh);
 // Corner k at (x, y, 0) of placement-quad corner k, all in `colour`.
-void SetQuadPC(DS_SimpleMesh<DX_V::PC>& mesh, uint32_t colour, const PlacementQuad quad);
+void SetQuadPC(gfx::Device& device, DS_SimpleMesh<DX_V::PC>& mesh, uint32_t colour,
+               const PlacementQuad quad);
 // Corner k at (x, y, 0, w) of placement-quad corner k, all in `colour`.
-void SetQuadTPC(DS_SimpleMesh<DX_V::TPC>& mesh, uint32_t colour, const PlacementQuad quad);
+void SetQuadTPC(gfx::Device& device, DS_SimpleMesh<DX_V::TPC>& mesh, uint32_t colour,
+                const PlacementQuad quad);
 // The quad keeps `texture`; corners (x, y, 0, w, u, v) in opaque white.
-void SetQuadTPCT(DS_TexturedQuad& mesh, gfx::TexturePtr texture, const PlacementQuad quad);
-// As SetQuadTPCT with shared texture number 0.
-void SetQuadTPCTDefault(DS_TexturedQuad& mesh, const PlacementQuad quad);
+void SetQuadTPCT(gfx::Device& device, DS_TexturedQuad& mesh, gfx::TexturePtr texture,
+                 const PlacementQuad quad);
+// As SetQuadTPCT with the cache's shared texture number 0.
+void SetQuadTPCTDefault(gfx::Device& device, DS_ResourceCache& cache, DS_TexturedQuad& mesh,
+                        const PlacementQuad quad);
 // Rewrites position, w and texture coordinates of an existing quad; colours stay.
 void MoveQuadTPCT(DS_SimpleMesh<DX_V::TPCT>& mesh, const PlacementQuad quad);
 // Alpha bytes (value x 255) of the bottom edge (a left, b right) and the top edge (c left,
@@ -134,4 +136,5 @@ void SetQuadRGB(DS_SimpleMesh<DX_V::PC>& mesh, uint32_t rgb);
 // The alpha byte of all four colours becomes x x 128 (0.25 gives 32).
 void SetQuadAlpha(DS_SimpleMesh<DX_V::TPCT>& mesh, float x);
 // holder takes a copy of source resampled to a square of 128 << shift pixels.
-void MakeScaledTexture(gfx::TexturePtr& holder, const gfx::TexturePtr& source, int shift);
+void MakeScaledTexture(gfx::Device& device, gfx::TexturePtr& holder, const gfx::TexturePtr& source,
+                       int shift);

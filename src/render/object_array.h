@@ -10,6 +10,7 @@
 #include "render/mesh.h"
 
 class DS_3D_Obj_Ctrl;
+struct DS_RenderContext;
 
 // Deletes a frame with every frame below it: frames do not own their children, the instance
 // holding the root does.
@@ -24,8 +25,9 @@ class DS_3DObjArray : public DS_ABObj {
   // bound.
   static constexpr uint32_t kMaxInstances = 1024;
 
-  // Takes ownership of the copy, builds its parts and makes its instances.
-  explicit DS_3DObjArray(std::unique_ptr<DS_3D_Obj_Ctrl> control);
+  // Takes ownership of the copy, builds its parts from the document's resources and makes its
+  // instances.
+  DS_3DObjArray(const DS_RenderContext& context, std::unique_ptr<DS_3D_Obj_Ctrl> control);
   ~DS_3DObjArray() override;
   DS_3DObjArray(const DS_3DObjArray&) = delete;
   DS_3DObjArray& operator=(const DS_3DObjArray&) = delete;
@@ -46,5 +48,6 @@ class DS_3DObjArray : public DS_ABObj {
  private:
   void OnCount(uint32_t n);
 
+  gfx::Device& device_;
   BindingSet bindings;  // after objectCtrl: the count binding leaves its parameter first
 };

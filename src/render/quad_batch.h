@@ -16,7 +16,7 @@ class DS_QuadBatch {
   void Init();
   // Room for n quads, every one reset (at the origin, colour 0, full texture range); the texture
   // of the first chunk is kept and shared by all.
-  void Resize(int n);
+  void Resize(gfx::Device& device, int n);
   // Quad writes need every chunk locked.
   void LockAll();
   void UnlockAll();

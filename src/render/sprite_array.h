@@ -12,6 +12,7 @@
 #include "render/sprite.h"
 
 class DS_BaseSpriteProp;
+struct DS_RenderContext;
 
 // The texture set of a sprite array.
 template <class V>
@@ -48,8 +49,9 @@ class AnimatedTexture : public B {
 // the count handler.
 class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<DS_SpriteArrayT<DX_V::PCT>> {
  public:
-  // Takes ownership of the copy, loads its images and makes its sprites.
-  explicit DS_SpriteArrayObj(DS_BaseSpriteProp* properties);
+  // Takes ownership of the copy, loads its images from the document's resources and makes its
+  // sprites on the context's device.
+  DS_SpriteArrayObj(const DS_RenderContext& context, DS_BaseSpriteProp* properties);
   ~DS_SpriteArrayObj() override;
   DS_SpriteArrayObj(const DS_SpriteArrayObj&) = delete;
   DS_SpriteArrayObj& operator=(const DS_SpriteArrayObj&) = delete;
@@ -80,5 +82,6 @@ class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<DS_SpriteArray
   void CreateSprite();
   void StepStrip(unsigned frames);
 
+  gfx::Device& device_;
   BindingSet bindings;  // after properties: the count binding leaves the parameter first
 };

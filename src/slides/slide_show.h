@@ -10,6 +10,7 @@
 
 class DS_2D_Light;
 struct DS_FadeQuad;
+struct DS_RenderContext;
 
 // One background audio item: a display name and the complete bytes of a sound file, named by
 // the path the file had when it was embedded.
@@ -41,10 +42,9 @@ class DS_SlideContainer : public DS_IOF_Item {
   // Filled by reading, handed over to render objects when the slide is prepared.
   std::vector<std::unique_ptr<DS_ABObj_Constructor>> constructors;
 
-#ifdef SCENEPORTER_GFX
   // Once, before the first frame: the light's device objects, then one render object per
   // constructor; the constructors are deleted afterwards.
-  void Prepare();
+  void Prepare(const DS_RenderContext& context);
   void Render();
   void DrawFinal();
   void Update(float time);
@@ -52,17 +52,14 @@ class DS_SlideContainer : public DS_IOF_Item {
   void OnLostDevice();
   void Resize(int width, int height);
   void SetStretch(bool stretch);
-#endif
 };
 
 doc::Registry<DS_SlideContainer>& SlideRegistry();
 std::unique_ptr<DS_SlideContainer> ReadSlideItem(doc::Archive& ar, const char* field);
 
-#ifdef SCENEPORTER_GFX
 // Fade alpha of a slide elapsed seconds after its start: 1 is black, 0 the slide itself.
 // Not clamped: the slide show switches before the value passes 1 at the end.
 float SlideFadeAlpha(float elapsed, uint32_t fadeIn, uint32_t showTime, uint32_t fadeOut);
-#endif
 
 class DS_SlideShow_Light : public DS_IOF_Item {
  public:
@@ -71,10 +68,11 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   std::vector<CountedRef<DS_SlideContainer>> slides;
   std::vector<CountedRef<DS_AudioFile>> audioItems;
 
-#ifdef SCENEPORTER_GFX
   DS_SlideShow_Light();
   ~DS_SlideShow_Light() override;
 
+  // Prepares every slide on the context, which the slide show keeps for its own drawing.
+  void Prepare(const DS_RenderContext& context);
   // Picks the current slide, computes the fade and moves the current slide.
   void Update(float time);
   // The current slide, its final pass and the fade.
@@ -90,5 +88,7 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   uint32_t nextIndex = 1;
   float fadeAlpha = 0.0f;  // of the fade quad
   std::unique_ptr<DS_FadeQuad> fadeQuad;
-#endif
+
+ private:
+  const DS_RenderContext* context_ = nullptr;
 };

@@ -1,11 +1,14 @@
 #pragma once
 // A document holding every registered class (defaults), an audio item and every kind of
-// resource table entry, written through the classes' own Write.
+// resource table entry, written through the classes' own Write. Its pictures and its effect are
+// small real files that the player's readers decode.
+#include <string_view>
 #include <vector>
 
 #include "constructors/view_obj_ctrl.h"
 #include "document/load_scene.h"
 #include "lights/light_2d.h"
+#include "platform/image/dds.h"
 #include "slides/slide_show.h"
 
 namespace testutil {
@@ -16,6 +19,39 @@ inline ResRecord SampleRecord(int32_t id, const char16_t* library, const char16_
   r.library = library;
   r.name = name;
   for (size_t i = 0; i < size; ++i) r.data.push_back(static_cast<uint8_t>(i * 7 + id));
+  return r;
+}
+
+// 2 x 2 texels with alpha.
+inline std::vector<uint8_t> TinyPng() {
+  return {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49,
+          0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06,
+          0x00, 0x00, 0x00, 0x72, 0xB6, 0x0D, 0x24, 0x00, 0x00, 0x00, 0x14, 0x49, 0x44,
+          0x41, 0x54, 0x78, 0xDA, 0x63, 0x38, 0x91, 0x62, 0xF4, 0x5F, 0x64, 0xC1, 0x9D,
+          0x06, 0x06, 0x18, 0x03, 0x00, 0x4E, 0xFD, 0x08, 0xDB, 0x3D, 0x78, 0x1B, 0x95,
+          0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+}
+
+inline std::vector<uint8_t> TinyDds(gfx::Format format, uint32_t w, uint32_t h) {
+  gfx::Image image;
+  image.format = format;
+  image.width = w;
+  image.height = h;
+  image.levels.push_back(std::vector<uint8_t>(gfx::LevelBytes(format, w, h), 0x3C));
+  return gfx::EncodeDds(image);
+}
+
+inline std::vector<uint8_t> TinyEffect() {
+  const std::string_view text =
+      R"({"format": "sceneporter-effect", "version": 1, "techniques": [{"name": "Main",)"
+      R"( "passes": [{"pixelShader": "void ps_main() { oC0 = iD0; }"}]}]})";
+  return {text.begin(), text.end()};
+}
+
+inline ResRecord FileRecord(int32_t id, const char16_t* library, const char16_t* name,
+                            std::vector<uint8_t> bytes) {
+  ResRecord r = SampleRecord(id, library, name, 0);
+  r.data = std::move(bytes);
   return r;
 }
 
@@ -37,8 +73,10 @@ inline void WriteSampleResources(doc::Archive& ar) {
     ar.EndList();
   };
   linkRecords("embeddedImages",
-              {{u"C:\\scenes\\lake.jpg", 1322323587, SampleRecord(0, u"", u"C:\\scenes\\lake.jpg", 64)},
-               {u"common_res.dll", 39, SampleRecord(39, u"common_res.dll", u"", 32)}});
+              {{u"C:\\scenes\\lake.png", 1322323587,
+                FileRecord(0, u"", u"C:\\scenes\\lake.png", TinyPng())},
+               {u"common_res.dll", 39,
+                FileRecord(39, u"common_res.dll", u"", TinyDds(gfx::Format::DXT1, 8, 4))}});
   uint32_t one = 1, two = 2;
   ar.BeginList("frameDurations", one);
   {
@@ -54,14 +92,15 @@ inline void WriteSampleResources(doc::Archive& ar) {
     ar.EndList();
   }
   ar.EndList();
-  linkRecords("embeddedModels", {{u"common_res.dll", 77, SampleRecord(77, u"common_res.dll", u"", 16)}});
+  linkRecords("embeddedModels",
+              {{u"common_res.dll", 77, FileRecord(77, u"common_res.dll", u"", TinyEffect())}});
   ar.BeginList("embeddedBrushImages", one);
   {
     doc::GroupScope g(ar, nullptr);
     ds_string guid = u"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", name;
     bool flag = true;
     DataBlock image;
-    image.data.assign(40, 0xAB);
+    image.data = TinyDds(gfx::Format::A8R8G8B8, 4, 4);
     ar.String("guid", guid);
     ar.String("name", name);
     ar.Bool("flag", flag);

@@ -5,7 +5,7 @@
 #include "platform/math/d3dx_math.h"
 
 using namespace gfx;
-using test::DeviceTest;
+using DeviceTest = test::Device2DTest;
 using test::Near;
 using test::Pack;
 using test::PixelAt;
@@ -35,7 +35,7 @@ TEST_F(DeviceTest, PretransformedQuadMapsTexelsOntoPixelsOneToOne) {
   int wrong = 0;
   for (uint32_t y = 0; y < kH; ++y)
     for (uint32_t x = 0; x < kW; ++x)
-      if (!Near(PixelAt(img, x, y), Unpack(Unique(int(x), int(y))), 0)) ++wrong;
+      if (!Near(PixelAt(img, x, y), Unpack(Unique(int(x), int(y))), 0, true)) ++wrong;
   EXPECT_EQ(wrong, 0);
 }
 
@@ -53,32 +53,34 @@ TEST_F(DeviceTest, PretransformedRectanglesCoverTheirPixelCentres) {
 }
 
 TEST_F(DeviceTest, RenderTargetTextureComesBackUpright) {
-  TexturePtr rt = d().CreateTexture(32, 32, 1, usage::kRenderTarget, Format::A8R8G8B8, Pool::Default);
+  TexturePtr rt =
+      d().CreateTexture(32, 32, 1, usage::kRenderTarget, Format::A8R8G8B8, Pool::Default);
   ASSERT_NE(rt, nullptr);
   SurfacePtr saved = d().GetRenderTarget(0);
   ASSERT_EQ(d().SetRenderTarget(0, rt->GetSurfaceLevel(0)), Result::Ok);
   d().Clear(clear::kTarget, 0xFF000000, 1, 0);
   d().SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg2));
-  test::DrawRect(d(), 0, 0, 16, 16, 0xFFFF0000);   // red top-left quarter
+  test::DrawRect(d(), 0, 0, 16, 16, 0xFFFF0000);    // red top-left quarter
   test::DrawRect(d(), 16, 16, 32, 32, 0xFF0000FF);  // blue bottom-right quarter
   Image direct = rt->ReadLevel(0);
-  EXPECT_TRUE(Near(PixelAt(direct, 2, 2), {255, 0, 0, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(direct, 30, 30), {0, 0, 255, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(direct, 2, 2), {255, 0, 0, 255}, 0, true));
+  EXPECT_TRUE(Near(PixelAt(direct, 30, 30), {0, 0, 255, 255}, 0, true));
 
   ASSERT_EQ(d().SetRenderTarget(0, saved), Result::Ok);
   d().SetTexture(0, rt);
   SelectTexture(d());
   test::DrawRect(d(), -0.5f, -0.5f, 31.5f, 31.5f, 0xFFFFFFFF);
   Image img = d().ReadBackBuffer();
-  EXPECT_TRUE(Near(PixelAt(img, 3, 3), {255, 0, 0, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(img, 28, 28), {0, 0, 255, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(img, 28, 3), {0, 0, 0, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(img, 3, 28), {0, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(img, 3, 3), {255, 0, 0, 255}, 0, true));
+  EXPECT_TRUE(Near(PixelAt(img, 28, 28), {0, 0, 255, 255}, 0, true));
+  EXPECT_TRUE(Near(PixelAt(img, 28, 3), {0, 0, 0, 255}, 0, true));
+  EXPECT_TRUE(Near(PixelAt(img, 3, 28), {0, 0, 0, 255}, 0, true));
 }
 
 TEST_F(DeviceTest, CullModesFollowScreenWinding) {
   // Clockwise on screen (y down): top-left, top-right, bottom-left.
-  test::TPC tri[3] = {{0, 0, 0, 1, 0xFFFFFFFF}, {40, 0, 0, 1, 0xFFFFFFFF}, {0, 40, 0, 1, 0xFFFFFFFF}};
+  test::TPC tri[3] = {
+      {0, 0, 0, 1, 0xFFFFFFFF}, {40, 0, 0, 1, 0xFFFFFFFF}, {0, 40, 0, 1, 0xFFFFFFFF}};
   d().SetFVF(fvf::kXYZRHW | fvf::kDiffuse);
   d().SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg2));
   const std::pair<Cull, int> cases[] = {{Cull::None, 255}, {Cull::CCW, 255}, {Cull::CW, 0}};
@@ -94,8 +96,9 @@ TEST_F(DeviceTest, StageOperationsCombineAsDirect3DDoes) {
   const Color tex = 0x80C04020, diffuse = 0x40FF8000, tfactor = 0xC0204080;
   auto ch = [](Color c, int shift) { return float((c >> shift) & 0xFF) / 255.0f; };
   auto mul = [&](Color a, Color b) {
-    return Rgba{int(std::lround(ch(a, 16) * ch(b, 16) * 255)), int(std::lround(ch(a, 8) * ch(b, 8) * 255)),
-                int(std::lround(ch(a, 0) * ch(b, 0) * 255)), int(std::lround(ch(a, 24) * ch(b, 24) * 255))};
+    return Rgba{
+        int(std::lround(ch(a, 16) * ch(b, 16) * 255)), int(std::lround(ch(a, 8) * ch(b, 8) * 255)),
+        int(std::lround(ch(a, 0) * ch(b, 0) * 255)), int(std::lround(ch(a, 24) * ch(b, 24) * 255))};
   };
   struct Stage {
     TextureOp colorOp;
@@ -112,20 +115,39 @@ TEST_F(DeviceTest, StageOperationsCombineAsDirect3DDoes) {
   Rgba modTD = mul(tex, diffuse);
   Rgba modTF = mul(tex, tfactor);
   const Case cases[] = {
-      {"select texture", {{TextureOp::SelectArg1, ta::kTexture, ta::kDiffuse, TextureOp::SelectArg1, ta::kTexture, 0}}, Unpack(tex)},
-      {"select diffuse", {{TextureOp::SelectArg2, ta::kTexture, ta::kDiffuse, TextureOp::SelectArg2, ta::kTexture, ta::kDiffuse}}, Unpack(diffuse)},
-      {"modulate", {{TextureOp::Modulate, ta::kTexture, ta::kDiffuse, TextureOp::Modulate, ta::kTexture, ta::kDiffuse}}, modTD},
-      {"texture x tfactor", {{TextureOp::Modulate, ta::kTexture, ta::kTFactor, TextureOp::Modulate, ta::kTexture, ta::kTFactor}}, modTF},
-      {"colour from texture, alpha from diffuse", {{TextureOp::SelectArg1, ta::kTexture, 0, TextureOp::SelectArg1, ta::kDiffuse, 0}},
+      {"select texture",
+       {{TextureOp::SelectArg1, ta::kTexture, ta::kDiffuse, TextureOp::SelectArg1, ta::kTexture,
+         0}},
+       Unpack(tex)},
+      {"select diffuse",
+       {{TextureOp::SelectArg2, ta::kTexture, ta::kDiffuse, TextureOp::SelectArg2, ta::kTexture,
+         ta::kDiffuse}},
+       Unpack(diffuse)},
+      {"modulate",
+       {{TextureOp::Modulate, ta::kTexture, ta::kDiffuse, TextureOp::Modulate, ta::kTexture,
+         ta::kDiffuse}},
+       modTD},
+      {"texture x tfactor",
+       {{TextureOp::Modulate, ta::kTexture, ta::kTFactor, TextureOp::Modulate, ta::kTexture,
+         ta::kTFactor}},
+       modTF},
+      {"colour from texture, alpha from diffuse",
+       {{TextureOp::SelectArg1, ta::kTexture, 0, TextureOp::SelectArg1, ta::kDiffuse, 0}},
        {Unpack(tex).r, Unpack(tex).g, Unpack(tex).b, Unpack(diffuse).a}},
-      {"stage 0 disabled gives diffuse", {{TextureOp::Disable, 0, 0, TextureOp::Disable, 0, 0}}, Unpack(diffuse)},
-      {"alpha disabled keeps current alpha", {{TextureOp::SelectArg1, ta::kTexture, 0, TextureOp::Disable, 0, 0}},
+      {"stage 0 disabled gives diffuse",
+       {{TextureOp::Disable, 0, 0, TextureOp::Disable, 0, 0}},
+       Unpack(diffuse)},
+      {"alpha disabled keeps current alpha",
+       {{TextureOp::SelectArg1, ta::kTexture, 0, TextureOp::Disable, 0, 0}},
        {Unpack(tex).r, Unpack(tex).g, Unpack(tex).b, Unpack(diffuse).a}},
-      {"second stage modulates current", {{TextureOp::SelectArg1, ta::kTexture, 0, TextureOp::SelectArg1, ta::kTexture, 0},
-                                          {TextureOp::Modulate, ta::kCurrent, ta::kTFactor, TextureOp::SelectArg1, ta::kCurrent, 0}},
+      {"second stage modulates current",
+       {{TextureOp::SelectArg1, ta::kTexture, 0, TextureOp::SelectArg1, ta::kTexture, 0},
+        {TextureOp::Modulate, ta::kCurrent, ta::kTFactor, TextureOp::SelectArg1, ta::kCurrent, 0}},
        {modTF.r, modTF.g, modTF.b, Unpack(tex).a}},
-      {"missing texture passes current on", {{TextureOp::SelectArg1, ta::kTexture, 0, TextureOp::SelectArg1, ta::kTexture, 0}},
-       Unpack(diffuse), false},
+      {"missing texture passes current on",
+       {{TextureOp::SelectArg1, ta::kTexture, 0, TextureOp::SelectArg1, ta::kTexture, 0}},
+       Unpack(diffuse),
+       false},
   };
   TexturePtr t = test::MakeTexture(d(), 4, 4, [&](int, int) { return tex; });
   d().SetRenderState(RenderState::TextureFactor, tfactor);
@@ -149,7 +171,7 @@ TEST_F(DeviceTest, StageOperationsCombineAsDirect3DDoes) {
       }
     }
     test::DrawRect(d(), 0, 0, kW, kH, diffuse);
-    EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 10, 10), c.expect, 1));
+    EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 10, 10), c.expect, 1, true));
   }
 }
 
@@ -164,7 +186,7 @@ TEST_F(DeviceTest, SingleChannelFormatsSampleWithTheirDirect3DMeaning) {
     Image img{c.format, 2, 2, {std::vector<uint8_t>(4, c.value)}};
     d().SetTexture(0, d().CreateTextureFromImage(img));
     test::DrawRect(d(), 0, 0, kW, kH, 0xFFFFFFFF);
-    EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 5, 5), c.expect, 0)) << int(c.format);
+    EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 5, 5), c.expect, 0, true)) << int(c.format);
   }
 }
 
@@ -180,7 +202,11 @@ TEST_F(DeviceTest, BlendModesAndColourWriteMask) {
     uint32_t writeMask;
     Rgba expect;
   } cases[] = {
-      {"source alpha / inverse source alpha", Blend::SrcAlpha, Blend::InvSrcAlpha, 7, {lerp(16), lerp(8), lerp(0), 255}},
+      {"source alpha / inverse source alpha",
+       Blend::SrcAlpha,
+       Blend::InvSrcAlpha,
+       7,
+       {lerp(16), lerp(8), lerp(0), 255}},
       {"additive", Blend::One, Blend::One, 7, {add(16), add(8), add(0), 255}},
       {"alpha channel written", Blend::One, Blend::Zero, 0xF, Unpack(src)},
   };
@@ -195,7 +221,7 @@ TEST_F(DeviceTest, BlendModesAndColourWriteMask) {
     d().SetRenderState(RenderState::DestBlend, uint32_t(c.destBlend));
     d().SetRenderState(RenderState::ColorWriteEnable, c.writeMask);
     test::DrawRect(d(), 0, 0, kW, kH, src);
-    EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 7, 7), c.expect, 1));
+    EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 7, 7), c.expect, 1, true));
   }
 }
 
@@ -203,7 +229,8 @@ TEST_F(DeviceTest, BumpEnvironmentMapOffsetsTheNextStage) {
   // Stage 0: a constant (du, dv) = (1, -1) bump map; stage 1: unique texels, point sampled.
   const int n = 16;
   Image bumpImg{Format::V8U8, 4, 4, {{}}};
-  for (int i = 0; i < 16; ++i) bumpImg.levels[0].insert(bumpImg.levels[0].end(), {127, uint8_t(-127)});
+  for (int i = 0; i < 16; ++i)
+    bumpImg.levels[0].insert(bumpImg.levels[0].end(), {127, uint8_t(-127)});
   TexturePtr bump = d().CreateTextureFromImage(bumpImg);
   TexturePtr env = test::MakeTexture(d(), n, n, Unique);
   const float m00 = 2.0f / n, m01 = 1.0f / n, m10 = 0.0f, m11 = 3.0f / n;
@@ -236,8 +263,9 @@ TEST_F(DeviceTest, BumpEnvironmentMapOffsetsTheNextStage) {
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
         Rgba e = Unpack(Unique((x + 2) % n, (y - 2 + n) % n));
-        e = {int(std::lround(e.r * factor)), int(std::lround(e.g * factor)), int(std::lround(e.b * factor)), e.a};
-        if (!Near(PixelAt(img, uint32_t(x), uint32_t(y)), e, 1)) ++wrong;
+        e = {int(std::lround(e.r * factor)), int(std::lround(e.g * factor)),
+             int(std::lround(e.b * factor)), e.a};
+        if (!Near(PixelAt(img, uint32_t(x), uint32_t(y)), e, 1, true)) ++wrong;
       }
     EXPECT_EQ(wrong, 0);
   }
@@ -256,7 +284,8 @@ TEST_F(DeviceTest, SpecularFollowsTheBlinnFormulaPerVertex) {
   // Camera at the origin looking along +z; 1 unit = 1 pixel through an orthographic projection,
   // so each point lands on a known pixel.
   d().SetTransform(TransformType::View, math::Identity());
-  d().SetTransform(TransformType::Projection, math::OrthoOffCenterLH(-0.5f, kW - 0.5f, kH - 0.5f, -0.5f, 0, 100));
+  d().SetTransform(TransformType::Projection,
+                   math::OrthoOffCenterLH(-0.5f, kW - 0.5f, kH - 0.5f, -0.5f, 0, 100));
   d().SetRenderState(RenderState::Lighting, 1);
   d().SetRenderState(RenderState::SpecularEnable, 1);
   d().SetRenderState(RenderState::Ambient, 0xFF202020);
@@ -287,7 +316,8 @@ TEST_F(DeviceTest, SpecularFollowsTheBlinnFormulaPerVertex) {
     std::vector<LitPoint> pts;
     for (int i = 0; i < 4; ++i) {
       Vec3 n = math::Normalize(normals[i]);
-      pts.push_back({{float(8 + 14 * i), float(10 + 9 * i), 20.0f + 5 * i}, {n.x, n.y, n.z}, 0.5f, 0.5f});
+      pts.push_back(
+          {{float(8 + 14 * i), float(10 + 9 * i), 20.0f + 5 * i}, {n.x, n.y, n.z}, 0.5f, 0.5f});
     }
     d().SetFVF(fvf::kXYZ | fvf::kNormal | fvf::kTex1);
     d().DrawPrimitiveUP(PrimitiveType::PointList, 4, pts.data(), sizeof(LitPoint));
@@ -317,8 +347,11 @@ TEST_F(DeviceTest, SpecularFollowsTheBlinnFormulaPerVertex) {
   LitPoint one{{20, 20, 10}, {n.x, n.y, n.z}, 0, 0};
   d().DrawPrimitiveUP(PrimitiveType::PointList, 1, &one, sizeof one);
   float ndl = std::max(0.0f, math::Dot(n, -dir));
-  auto lit = [&](float ld) { return int(std::lround(std::min(1.0f, 0x20 / 255.0f + 0.1f + 0.5f * ld * ndl) * 255)); };
-  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 20, 20), {lit(0.8f), lit(0.6f), lit(0.4f), 255}, 2, false));
+  auto lit = [&](float ld) {
+    return int(std::lround(std::min(1.0f, 0x20 / 255.0f + 0.1f + 0.5f * ld * ndl) * 255));
+  };
+  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 20, 20), {lit(0.8f), lit(0.6f), lit(0.4f), 255}, 2,
+                   false));
 }
 
 TEST_F(DeviceTest, CameraSpacePositionCoordinatesGoThroughTheTextureMatrix) {
@@ -351,13 +384,14 @@ TEST_F(DeviceTest, CameraSpacePositionCoordinatesGoThroughTheTextureMatrix) {
     // Camera-space position P = world position x view; u = P.x / 32 + 0.5 / n.
     float u = p.x / 32 + 0.5f / n, v = p.y / 32 + 0.5f / n;
     Rgba e = Unpack(Unique(int(u * n) % n, int(v * n) % n));
-    EXPECT_TRUE(Near(PixelAt(img, uint32_t(p.x), uint32_t(p.y)), e, 0)) << p.x << "," << p.y;
+    EXPECT_TRUE(Near(PixelAt(img, uint32_t(p.x), uint32_t(p.y)), e, 0, true)) << p.x << "," << p.y;
   }
 }
 
 TEST_F(DeviceTest, PointSpritesSpanTheirTextureWithTextureFactorAlpha) {
   const int n = 8;
-  d().SetTexture(0, test::MakeTexture(d(), n, n, [](int x, int y) { return Pack(x * 32, y * 32, 200, 255); }));
+  d().SetTexture(
+      0, test::MakeTexture(d(), n, n, [](int x, int y) { return Pack(x * 32, y * 32, 200, 255); }));
   d().SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg1));
   d().SetTextureStageState(0, StageState::ColorArg1, ta::kTexture);
   d().SetTextureStageState(0, StageState::AlphaOp, uint32_t(TextureOp::Modulate));
@@ -381,7 +415,8 @@ TEST_F(DeviceTest, PointSpritesSpanTheirTextureWithTextureFactorAlpha) {
       bool inside = x >= 17 && x < 25 && y >= 17 && y < 25;
       Rgba e{0, 0, 0, 255};
       if (inside)
-        e = {int(std::lround((x - 17) * 32 * a)), int(std::lround((y - 17) * 32 * a)), int(std::lround(200 * a)), 255};
+        e = {int(std::lround((x - 17) * 32 * a)), int(std::lround((y - 17) * 32 * a)),
+             int(std::lround(200 * a)), 255};
       if (!Near(PixelAt(img, uint32_t(x), uint32_t(y)), e, 1, false)) ++wrong;
     }
   EXPECT_EQ(wrong, 0);
@@ -408,7 +443,8 @@ TEST_F(DeviceTest, DepthBufferAndItsRemoval) {
 }
 
 TEST_F(DeviceTest, IndexedDrawsFromLockedBuffers) {
-  VertexBufferPtr vb = d().CreateVertexBuffer(6 * sizeof(test::TPC), usage::kWriteOnly, 0, Pool::Managed);
+  VertexBufferPtr vb =
+      d().CreateVertexBuffer(6 * sizeof(test::TPC), usage::kWriteOnly, 0, Pool::Managed);
   IndexBufferPtr ib = d().CreateIndexBuffer(6 * 2, usage::kWriteOnly, Pool::Managed);
   void* p = nullptr;
   EXPECT_FALSE(vb->Lock(4, vb->Size(), &p));
@@ -436,7 +472,8 @@ TEST_F(DeviceTest, IndexedDrawsFromLockedBuffers) {
   EXPECT_EQ(PixelAt(img, 5, 5).g, 0);
   EXPECT_EQ(PixelAt(img, 5, 5).r, 0);
   // Reading past the index buffer is refused.
-  EXPECT_EQ(d().DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 3, 2), Result::InvalidCall);
+  EXPECT_EQ(d().DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 3, 2),
+            Result::InvalidCall);
 }
 
 TEST_F(DeviceTest, ProgramsReadTheirConstantRegisters) {
@@ -453,8 +490,9 @@ TEST_F(DeviceTest, ProgramsReadTheirConstantRegisters) {
   d().SetTexture(0, test::MakeTexture(d(), 2, 2, [](int, int) { return 0xFFC0C0C0; }));
   d().SetVertexShader(vs);
   d().SetPixelShader(ps);
-  d().SetVertexDeclaration(d().CreateVertexDeclaration(
-      {{0, 0, DeclType::Float3, DeclUsage::Position, 0}, {0, 12, DeclType::Float2, DeclUsage::TexCoord, 0}}));
+  d().SetVertexDeclaration(
+      d().CreateVertexDeclaration({{0, 0, DeclType::Float3, DeclUsage::Position, 0},
+                                   {0, 12, DeclType::Float2, DeclUsage::TexCoord, 0}}));
   // Clip-space x 0..2 shifted by c2.x = -1: the left half of the target is (0..1) -> -1..0.
   const float quad[4][5] = {{0, -1, 0, 0, 1}, {0, 1, 0, 0, 0}, {1, -1, 0, 1, 1}, {1, 1, 0, 1, 0}};
   d().DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, 20);

@@ -1,10 +1,14 @@
+#include "platform/image/image.h"
+
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "platform/image/dds.h"
-#include "platform/image/image.h"
 #include "test_images.h"
 
 using namespace gfx;
@@ -277,4 +281,216 @@ TEST(ImageTest, NormalMapsFollowTheHeightSlope) {
   EXPECT_NEAR(n.r, (-slope / len + 1) / 2, 1.0f / 255);
   EXPECT_NEAR(n.b, (1 / len + 1) / 2, 1.0f / 255);
   EXPECT_TRUE(ComputeNormalMap(ramp, Format::L8, 1).empty());
+}
+
+namespace {
+
+// A PNG made by hand, so every colour type, depth and interlacing can be tried.
+struct PngSpec {
+  uint32_t width, height;
+  uint8_t depth, colourType, interlace;
+  std::vector<uint8_t> scanlines;  // filter byte 0 and the packed row, pass by pass
+  std::vector<uint8_t> palette, transparency;
+};
+
+std::vector<uint8_t> Png(const PngSpec& s) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* type, std::vector<uint8_t> data) {
+    const uint32_t n = uint32_t(data.size());
+    out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    data.insert(data.begin(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uint32_t crc = uint32_t(crc32(0, data.data(), uInt(data.size())));
+    out.insert(out.end(),
+               {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  };
+  auto be32 = [](uint32_t v) {
+    return std::vector<uint8_t>{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  };
+  std::vector<uint8_t> header = be32(s.width);
+  for (uint8_t b : be32(s.height)) header.push_back(b);
+  header.insert(header.end(), {s.depth, s.colourType, 0, 0, s.interlace});
+  chunk("IHDR", header);
+  if (!s.palette.empty()) chunk("PLTE", s.palette);
+  if (!s.transparency.empty()) chunk("tRNS", s.transparency);
+  std::vector<uint8_t> packed(compressBound(uLong(s.scanlines.size())));
+  uLongf size = uLongf(packed.size());
+  compress(packed.data(), &size, s.scanlines.data(), uLong(s.scanlines.size()));
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return out;
+}
+
+std::vector<uint8_t> TurboJpeg(const std::vector<uint8_t>& pixels, int w, int h, int format,
+                               int subsampling) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  std::vector<uint8_t> out;
+  if (tjCompress2(tj, pixels.data(), w, 0, h, format, &jpeg, &size, subsampling, 95, 0) == 0)
+    out.assign(jpeg, jpeg + size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return out;
+}
+
+}  // namespace
+
+TEST(ImageTest, PngFormsComeOutAsArgbWithAlphaOnlyWhereTheFileHasIt) {
+  struct Case {
+    const char* name;
+    PngSpec png;
+    uint32_t x, y;
+    std::array<uint8_t, 4> texel;  // B, G, R, A in memory
+    Format format;
+  } cases[] = {
+      {"grey", {2, 1, 8, 0, 0, {0, 10, 77}, {}, {}}, 1, 0, {77, 77, 77, 255}, Format::X8R8G8B8},
+      {"grey with alpha",
+       {1, 1, 8, 4, 0, {0, 77, 128}, {}, {}},
+       0,
+       0,
+       {77, 77, 77, 128},
+       Format::A8R8G8B8},
+      {"1-bit grey",
+       {3, 1, 1, 0, 0, {0, 0x40}, {}, {}},
+       1,
+       0,
+       {255, 255, 255, 255},
+       Format::X8R8G8B8},
+      {"palette",
+       {2, 1, 8, 3, 0, {0, 1, 0}, {0, 0, 0, 10, 20, 30}, {}},
+       0,
+       0,
+       {30, 20, 10, 255},
+       Format::X8R8G8B8},
+      {"palette with transparency",
+       {2, 1, 8, 3, 0, {0, 1, 0}, {0, 0, 0, 10, 20, 30}, {255, 99}},
+       0,
+       0,
+       {30, 20, 10, 99},
+       Format::A8R8G8B8},
+      {"16-bit colour keeps the high bytes",
+       {1, 1, 16, 2, 0, {0, 0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF}, {}, {}},
+       0,
+       0,
+       {0x00, 0xAB, 0x12, 255},
+       Format::X8R8G8B8},
+      {"colour key",
+       {2, 1, 8, 2, 0, {0, 1, 2, 3, 4, 5, 6}, {}, {0, 1, 0, 2, 0, 3}},
+       0,
+       0,
+       {3, 2, 1, 0},
+       Format::A8R8G8B8},
+      // Adam7 passes of a 2 x 2 picture: (0, 0) in pass 1, (1, 0) in pass 6, row 1 in pass 7.
+      {"interlaced",
+       {2, 2, 8, 0, 1, {0, 10, 0, 20, 0, 30, 40}, {}, {}},
+       1,
+       1,
+       {40, 40, 40, 255},
+       Format::X8R8G8B8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = Png(c.png);
+    Image img;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &img));
+    EXPECT_EQ(img.format, c.format);
+    ASSERT_EQ(img.levels[0].size(), size_t(c.png.width) * c.png.height * 4);
+    const uint8_t* t = &img.levels[0][(size_t(c.y) * c.png.width + c.x) * 4];
+    EXPECT_EQ((std::array<uint8_t, 4>{t[0], t[1], t[2], t[3]}), c.texel);
+  }
+}
+
+TEST(ImageTest, JpegsOfEveryColourSpaceAreOpaqueArgbAndDamagedOnesFail) {
+  // Grey, and Adobe CMYK: red = (inverted C) x (inverted K) / 255 as stored.
+  const std::vector<uint8_t> grey =
+      TurboJpeg(std::vector<uint8_t>(64, 90), 8, 8, TJPF_GRAY, TJSAMP_GRAY);
+  std::vector<uint8_t> cmykPixels;
+  for (int i = 0; i < 64; ++i) cmykPixels.insert(cmykPixels.end(), {200, 100, 50, 128});
+  const std::vector<uint8_t> cmyk = TurboJpeg(cmykPixels, 8, 8, TJPF_CMYK, TJSAMP_444);
+  Image img;
+  ASSERT_TRUE(DecodeImage(grey.data(), grey.size(), &img));
+  EXPECT_EQ(img.format, Format::X8R8G8B8);
+  EXPECT_NEAR(ReadTexel(img, 3, 3).g, 90 / 255.f, 2 / 255.f);
+  EXPECT_EQ(ReadTexel(img, 3, 3).r, ReadTexel(img, 3, 3).b);
+  ASSERT_TRUE(DecodeImage(cmyk.data(), cmyk.size(), &img));
+  EXPECT_EQ(img.format, Format::X8R8G8B8);
+  Texel t = ReadTexel(img, 5, 2);
+  EXPECT_NEAR(t.r, 200 * 128 / 255.f / 255, 3 / 255.f);
+  EXPECT_NEAR(t.g, 100 * 128 / 255.f / 255, 3 / 255.f);
+  EXPECT_NEAR(t.b, 50 * 128 / 255.f / 255, 3 / 255.f);
+  EXPECT_EQ(t.a, 1.0f);
+  // A stream that ends early is damaged, not a picture with a grey bottom.
+  const std::vector<uint8_t> jpg = test::EncodeJpeg(64, 64);
+  const std::vector<uint8_t> cut(jpg.begin(), jpg.begin() + jpg.size() * 2 / 3);
+  EXPECT_FALSE(DecodeImage(cut.data(), cut.size(), &img));
+}
+
+TEST(ImageTest, HeadersBeyondTheBudgetOrTheFileAreRefused) {
+  const std::tuple<uint64_t, uint64_t, bool> budget[] = {
+      {8192, 4096, true}, {4096, 8192, true}, {1, 8192, true}, {8192, 4097, false},
+      {8193, 1, false},   {0, 5, false},      {5, 0, false}};
+  for (auto [w, h, ok] : budget) EXPECT_EQ(WithinImageBudget(w, h), ok) << w << " x " << h;
+
+  // A complete 1-bit picture of 8192 x 4097 texels packs into a few kilobytes: the budget, not
+  // its bytes, refuses it, while the same picture two rows high decodes.
+  Image img;
+  auto blackPng = [](uint32_t rows) {
+    return Png({8192, rows, 1, 0, 0, std::vector<uint8_t>(size_t(rows) * 1025, 0), {}, {}});
+  };
+  const std::vector<uint8_t> small = blackPng(2), big = blackPng(4097);
+  ASSERT_TRUE(DecodeImage(small.data(), small.size(), &img));
+  EXPECT_LT(big.size(), 10000u);
+  EXPECT_FALSE(DecodeImage(big.data(), big.size(), &img));
+
+  // Headers of small files made to claim 8192 x 4097 texels.
+  auto be16 = [](std::vector<uint8_t>& f, size_t at, uint16_t v) {
+    f[at] = uint8_t(v >> 8);
+    f[at + 1] = uint8_t(v);
+  };
+  auto le = [](std::vector<uint8_t>& f, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  std::vector<uint8_t> png = Png({1, 1, 8, 0, 0, {0, 5}, {}, {}});
+  be16(png, 18, 8192);  // IHDR width and height, big-endian 32-bit
+  be16(png, 22, 4097);
+  std::vector<uint8_t> jpg = test::EncodeJpeg(16, 16);
+  for (size_t i = 0; i + 8 < jpg.size(); ++i)
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {  // SOF0: height, then width
+      be16(jpg, i + 5, 4097);
+      be16(jpg, i + 7, 8192);
+      break;
+    }
+  std::vector<uint8_t> dds = EncodeDds(Make(Format::L8, 2, 2, {1, 2, 3, 4}));
+  le(dds, 4 + 8, 4097, 4);
+  le(dds, 4 + 12, 8192, 4);
+  // A bitmap of 2 x 2 texels: width and height are at bytes 18 and 22.
+  std::vector<uint8_t> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0,  54, 0, 0, 0, 40, 0,  0, 0, 2,
+                              0,   0,   0,  2, 0, 0, 0, 1, 0, 24, 0,  0, 0, 0, 0,  16, 0, 0, 0};
+  bmp.resize(54, 0);
+  bmp.resize(70, 0x7F);
+  ASSERT_TRUE(DecodeImage(bmp.data(), bmp.size(), &img));
+  le(bmp, 18, 8192, 4);
+  le(bmp, 22, 4097, 4);
+  // Within the budget but beyond the bytes: stb_image would read the missing texels as zeros.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+  tga.resize(tga.size() + 12, 0x40);
+  ASSERT_TRUE(DecodeImage(tga.data(), tga.size(), &img));
+  le(tga, 12, 64, 2);
+  le(tga, 14, 64, 2);
+  std::vector<uint8_t> shortBmp = bmp;
+  le(shortBmp, 18, 64, 4);
+  le(shortBmp, 22, 64, 4);
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
+      {"PNG", png},
+      {"JPEG", jpg},
+      {"DDS", dds},
+      {"BMP", bmp},
+      {"TGA short of its texels", tga},
+      {"BMP short of its texels", shortBmp}};
+  for (const auto& [name, file] : files) {
+    EXPECT_FALSE(DecodeImage(file.data(), file.size(), &img)) << name;
+    EXPECT_TRUE(img.empty()) << name;
+  }
 }

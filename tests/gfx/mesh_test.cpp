@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "platform/mesh/x_file.h"
 #include "platform/mesh/x_mesh.h"
 #include "x_files.h"
 
@@ -152,4 +154,137 @@ TEST(XMeshTest, MutatedFilesNeverCrashTheLoader) {
         EXPECT_TRUE(mesh.empty());
       }
     }
+}
+
+namespace {
+
+// A pyramid in a frame inside a frame, whose transform comes after the mesh: a square base (one
+// polygon, material 1, normal 0) and two sides (material 0 from a short material list, normal 1),
+// among a template, an unknown object, materials and a reference that readers pass over.
+std::vector<uint8_t> Pyramid(test::XWriter::Form form) {
+  test::XWriter x(form);
+  x.Comment("a pyramid").Template("Unused").Open("Header").Ints({1, 0, 1}).Close();
+  x.Open("Frame", "Root").Open("FrameTransformMatrix");
+  x.Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1}).Close();
+  x.Open("Frame", "Child").Open("Mesh", "Pyramid").Ints({5});
+  x.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.5f, 0.5f, 1});
+  x.Ints({3, 4, 0, 1, 2, 3, 3, 0, 1, 4, 3, 2, 3, 4});
+  x.Open("MeshNormals").Ints({2}).Floats({0, 0, -1, 0, 1, 0});
+  x.Ints({3, 4, 0, 0, 0, 0, 3, 1, 1, 1, 3, 1, 1, 1}).Close();
+  x.Open("MeshTextureCoords").Ints({5}).Floats({0, 0, 1, 0, 1, 1, 0, 1, 0.5f, 0.25f}).Close();
+  x.Open("MeshMaterialList").Ints({2, 2, 1, 0});
+  x.Open("Material").Floats({1, 0, 0, 1, 8, 1, 1, 1, 0, 0, 0});
+  x.Open("TextureFilename").String("side { }.png").Close().Close();
+  x.Reference("Base").Close();
+  x.Close();  // Mesh
+  x.Open("FrameTransformMatrix").Floats({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}).Close();
+  x.Close().Close();  // Child, Root
+  return x.bytes();
+}
+
+}  // namespace
+
+TEST(XMeshTest, FramesNormalsMaterialsAndPolygonsReadAlikeInEveryForm) {
+  using Form = test::XWriter::Form;
+  std::vector<uint8_t> text = Pyramid(Form::Text), binary = Pyramid(Form::Binary);
+  MeshData mesh;
+  ASSERT_TRUE(LoadXMesh(text.data(), text.size(), &mesh));
+  // The base's corners use normal 0 and the sides' corners normal 1: four vertices plus five.
+  ASSERT_EQ(mesh.vertices.size(), 9u);
+  ASSERT_EQ(mesh.FaceCount(), 4u);
+  // Material 0 first (the sides, in file order), then the base as a fan around its first corner,
+  // all moved by the child's scale of 2 and then the root's shift of 10 along x.
+  const float expect[12][3] = {{10, 0, 0}, {12, 0, 0}, {11, 1, 2}, {12, 2, 0},
+                               {10, 2, 0}, {11, 1, 2}, {10, 0, 0}, {12, 0, 0},
+                               {12, 2, 0}, {10, 0, 0}, {12, 2, 0}, {10, 2, 0}};
+  for (size_t i = 0; i < 12; ++i)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_FLOAT_EQ(mesh.vertices[mesh.indices[i]].position[k], expect[i][k]) << i;
+  EXPECT_EQ(mesh.indices[2], mesh.indices[5]);  // the apex, shared by the sides
+  EXPECT_NE(mesh.indices[0], mesh.indices[6]);  // the same corner with another normal
+  EXPECT_FLOAT_EQ(mesh.vertices[mesh.indices[2]].uv[1], 0.25f);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } forms[] = {{"binary", binary},
+               {"binary, 64-bit floats", Pyramid(Form::BinaryDoubles)},
+               {"compressed text", test::Mszip(text, 128)},
+               {"compressed binary", test::Mszip(binary, 100)}};
+  for (const Case& c : forms) {
+    SCOPED_TRACE(c.name);
+    MeshData other;
+    ASSERT_TRUE(LoadXMesh(c.bytes.data(), c.bytes.size(), &other));
+    EXPECT_EQ(other.indices, mesh.indices);
+    ASSERT_EQ(other.vertices.size(), mesh.vertices.size());
+    EXPECT_EQ(std::memcmp(other.vertices.data(), mesh.vertices.data(),
+                          mesh.vertices.size() * sizeof(MeshVertex)),
+              0);
+  }
+}
+
+TEST(XMeshTest, CountsBeyondTheBytesTheBudgetsOrTheMeshAreRefused) {
+  const std::string head = "xof 0303txt 0032\nMesh {\n";
+  auto repeat = [](const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  std::string cube = test::CubeText();
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string s = cube;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const std::string nestedFrames = repeat("Frame {", 65) + cube.substr(16) + repeat("}", 65);
+  std::vector<uint8_t> declaresLess = test::Mszip(test::Bytes(cube), 64);
+  declaresLess[16] = 40;  // the whole file inflates to more than 40 bytes
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> bad = {
+      {"more vertices than 16-bit indices reach",
+       test::Bytes(head + "65536;\n" + repeat("0;0;0;", 65536) + "1; 3;0,1,2;; }")},
+      {"more triangles than the budget",
+       test::Bytes(head + "3; 0;0;0;, 1;0;0;, 0;1;0;;\n1; 131075;" + repeat("0,1,2,", 43691) +
+                   "0,1;; }")},
+      {"a face count the rest of the file cannot hold",
+       test::Bytes(head + "1; 0;0;0;; 4000; 3;0,0,0;; }")},
+      {"normals for other faces",
+       test::Bytes(replace("}\n", " MeshNormals { 1; 0;0;1;; 2; 4;0,0,0,0;, 4;0,0,0,0;; }\n}\n"))},
+      {"a normal index past the normals",
+       test::Bytes(
+           replace("}\n", " MeshNormals { 1; 0;0;1;; 6;" + repeat("4;0,0,0,1;,", 6) + "; }\n}\n"))},
+      {"texture coordinates for other vertices",
+       test::Bytes(replace("}\n", " MeshTextureCoords { 2; 0;0;, 1;1;; }\n}\n"))},
+      {"a material past the list",
+       test::Bytes(replace("}\n", " MeshMaterialList { 1; 6; 0,0,0,0,0,1;; }\n}\n"))},
+      {"frames nested 65 deep", test::Bytes("xof 0303txt 0032\n" + nestedFrames)},
+      {"a compressed file larger than it says", declaresLess},
+      {"a float size that is neither 32 nor 64 bits", test::Bytes(replace("0032", "0016"))},
+  };
+  for (const auto& [name, bytes] : bad) {
+    MeshData mesh;
+    EXPECT_FALSE(LoadXMesh(bytes.data(), bytes.size(), &mesh)) << name;
+    EXPECT_TRUE(mesh.empty()) << name;
+  }
+  // Objects nobody reads are passed over without nesting the reader, however deep they go.
+  const std::string deepUnknown =
+      "xof 0303txt 0032\n" + repeat("Unknown {", 100000) + repeat("}", 100000) + cube.substr(16);
+  MeshData mesh;
+  EXPECT_TRUE(
+      LoadXMesh(reinterpret_cast<const uint8_t*>(deepUnknown.data()), deepUnknown.size(), &mesh));
+}
+
+TEST(XMeshTest, AFanOfTheWholeBudgetAroundOneVertexLoads) {
+  // Every triangle shares vertex 0: the face order must still come out in linear time.
+  const int ring = 1000, corners = int(kMaxXTriangles) + 2;
+  std::string x = "xof 0303txt 0032\nMesh {\n" + std::to_string(ring + 1) + ";\n0;0;0;,\n";
+  for (int i = 0; i < ring; ++i)
+    x += std::to_string(std::cos(i * 0.00628)) + ";" + std::to_string(std::sin(i * 0.00628)) +
+         ";0;" + (i + 1 < ring ? ",\n" : ";\n");
+  x += "1;\n" + std::to_string(corners) + ";0";
+  for (int i = 1; i < corners; ++i) x += "," + std::to_string(1 + i % ring);
+  x += ";;\n}\n";
+  MeshData mesh;
+  ASSERT_TRUE(LoadXMesh(reinterpret_cast<const uint8_t*>(x.data()), x.size(), &mesh));
+  EXPECT_EQ(mesh.FaceCount(), kMaxXTriangles);
+  EXPECT_EQ(mesh.vertices.size(), size_t(ring + 1));
 }

@@ -1,21 +1,15 @@
+#include "player/render_utils.h"
+
 #include <cmath>
 
 #include "gfx_test_util.h"
-#include "player/render_utils.h"
 #include "player/resource_cache.h"
 
 using namespace gfx;
 
 namespace {
 
-class RenderUtilsTest : public test::DeviceTest {
- protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    DS_SetDevice(device_);
-  }
-  void TearDown() override { DS_SetDevice(nullptr); }
-};
+using RenderUtilsTest = test::Device2DTest;
 
 struct Rect {
   float x0, y0, x1, y1;
@@ -63,8 +57,7 @@ TEST(RenderUtilsPureTest, NoiseIsExactAtIntegersAndFollowsItsHash) {
     uint32_t n = uint32_t(k) ^ (uint32_t(k) << 13);
     return 1.0 - double((n * (n * n * 15731u + 789221u) - 771171059u) & 0x7FFFFFFFu) / 1073741824.0;
   };
-  for (int k : {1, 7, -3, 1000, 123456})
-    EXPECT_DOUBLE_EQ(Noise1D(double(k)), value(k)) << k;
+  for (int k : {1, 7, -3, 1000, 123456}) EXPECT_DOUBLE_EQ(Noise1D(double(k)), value(k)) << k;
   // Half-way the weight is one half (up to the single-precision pi of the cosine).
   EXPECT_NEAR(Noise1D(2.5), 0.5 * (value(2) + value(3)), 1e-6);
   // Truncation toward zero: -0.5 lies between value(0) and value(1), not value(-1).
@@ -73,28 +66,26 @@ TEST(RenderUtilsPureTest, NoiseIsExactAtIntegersAndFollowsItsHash) {
 }
 
 TEST_F(RenderUtilsTest, BackBufferQuadsAndScaling) {
-  SurfaceDesc bb = GetBackBufferDesc();
+  SurfaceDesc bb = GetBackBufferDesc(d());
   EXPECT_EQ(bb.width, kW);
   EXPECT_EQ(bb.height, kH);
   PlacementQuad q;
-  MakeFullScreenQuad(q);
+  MakeFullScreenQuad(d(), q);
   Rect r = Corners(q);
   EXPECT_EQ(r.x0, 0);
   EXPECT_EQ(r.y0, 0);
   EXPECT_EQ(r.x1, float(kW));
   EXPECT_EQ(r.y1, float(kH));
   FitQuadToImage(q, Picture(800, 600), 1920, 1080);
-  ScaleQuadToBackBuffer(q, 1920, 1080);
+  ScaleQuadToBackBuffer(d(), q, 1920, 1080);
   r = Corners(q);
   EXPECT_FLOAT_EQ(r.x0, 240.0f * kW / 1920);
   EXPECT_FLOAT_EQ(r.y1, float(kH));
-  DS_SetDevice(nullptr);
-  EXPECT_EQ(GetBackBufferDesc().width, 0u);
 }
 
 TEST_F(RenderUtilsTest, RenderTargetPairFlipsAndRestoresTargets) {
   DS_RenderTargetPair pair;
-  pair.Create(32, 16);
+  pair.Create(d(), 32, 16);
   ASSERT_NE(pair.targets[0], nullptr);
   ASSERT_NE(pair.targets[1], nullptr);
   EXPECT_EQ(pair.current, pair.targets[0]);
@@ -124,8 +115,9 @@ TEST_F(RenderUtilsTest, RenderTargetPairFlipsAndRestoresTargets) {
 
   // CreateFrom copies the source into the current target.
   TexturePtr src = test::MakeTexture(d(), 4, 4, [](int, int) { return 0xFF102030; });
-  pair.CreateFrom(src, 8, 8);
-  EXPECT_TRUE(test::Near(test::PixelAt(pair.current->ReadLevel(0), 5, 5), {0x10, 0x20, 0x30, 255}, 0));
+  pair.CreateFrom(d(), src, 8, 8);
+  EXPECT_TRUE(test::Near(test::PixelAt(pair.current->ReadLevel(0), 5, 5), {0x10, 0x20, 0x30, 255},
+                         0, true));
   pair.Release();
   EXPECT_EQ(pair.current, nullptr);
 }
@@ -133,7 +125,7 @@ TEST_F(RenderUtilsTest, RenderTargetPairFlipsAndRestoresTargets) {
 TEST_F(RenderUtilsTest, PlainAndResampledTextures) {
   TexturePtr slot = test::MakeTexture(d(), 2, 2, [](int, int) { return 0; });
   TexturePtr old = slot;
-  CreatePlainTexture(slot, 16, 8, Format::A8R8G8B8, usage::kDynamic, Pool::Default);
+  CreatePlainTexture(d(), slot, 16, 8, Format::A8R8G8B8, usage::kDynamic, Pool::Default);
   ASSERT_NE(slot, nullptr);
   EXPECT_NE(slot, old);
   EXPECT_EQ(slot->LevelCount(), 1u);
@@ -141,15 +133,16 @@ TEST_F(RenderUtilsTest, PlainAndResampledTextures) {
 
   // 4x1 columns 0, 100, 200, 250 (red) halved with the triangle filter.
   const int reds[4] = {0, 100, 200, 250};
-  TexturePtr src = test::MakeTexture(d(), 4, 1, [&](int x, int) { return test::Pack(reds[x], 0, 0, 255); });
-  TexturePtr half = ResampleTexture(src, 2, 1, Format::Unknown);
+  TexturePtr src =
+      test::MakeTexture(d(), 4, 1, [&](int x, int) { return test::Pack(reds[x], 0, 0, 255); });
+  TexturePtr half = ResampleTexture(d(), src, 2, 1, Format::Unknown);
   ASSERT_NE(half, nullptr);
   EXPECT_EQ(half->LevelCount(), 2u);
   Image img = half->ReadLevel(0);
   EXPECT_NEAR(test::PixelAt(img, 0, 0).r, (0 * 4 + 100 * 3 + 200) / 8.0, 1);
   EXPECT_NEAR(test::PixelAt(img, 1, 0).r, (100 + 200 * 3 + 250 * 4) / 8.0, 1);
-  EXPECT_EQ(ResampleTexture(nullptr, 2, 2, Format::Unknown), nullptr);
-  TexturePtr x8 = ResampleTexture(src, 4, 4, Format::R8G8B8);
+  EXPECT_EQ(ResampleTexture(d(), nullptr, 2, 2, Format::Unknown), nullptr);
+  TexturePtr x8 = ResampleTexture(d(), src, 4, 4, Format::R8G8B8);
   ASSERT_NE(x8, nullptr);
   EXPECT_EQ(x8->GetFormat(), Format::X8R8G8B8);
 }
@@ -159,20 +152,21 @@ TEST_F(RenderUtilsTest, PlacementCameraSetsTransformsAndPlacement) {
   PlacementQuad q;
   FitQuadToImage(q, Picture(1000, 500), kW, kH);
   math::Matrix placement;
-  SetupPlacementCamera(&placement, kW, kH, q, 1000, 500, false);
+  SetupPlacementCamera(d(), &placement, kW, kH, q, 1000, 500, false);
   math::Vec3 corner = math::TransformCoord({1000, 500, 0}, placement);
   EXPECT_NEAR(corner.x, 64, 1e-4f);
   EXPECT_NEAR(corner.y, 40, 1e-4f);
   EXPECT_NEAR(math::TransformCoord({0, 0, 0}, placement).y, 8, 1e-5f);
   // The camera maps pixel space to clip space with y down.
-  math::Matrix vp = d().GetTransform(TransformType::View) * d().GetTransform(TransformType::Projection);
+  math::Matrix vp =
+      d().GetTransform(TransformType::View) * d().GetTransform(TransformType::Projection);
   math::Vec3 clip = math::TransformCoord({float(kW), float(kH), 0}, vp);
   EXPECT_NEAR(clip.x, 1, 1e-5f);
   EXPECT_NEAR(clip.y, -1, 1e-5f);
   EXPECT_EQ(d().GetTransform(TransformType::World), math::Identity());
   // fixAspect stretches x by width x (refHeight / height) / refWidth.
   math::Matrix fixed;
-  SetupPlacementCamera(&fixed, kW, kH, q, 1000, 500, true);
+  SetupPlacementCamera(d(), &fixed, kW, kH, q, 1000, 500, true);
   EXPECT_NEAR(fixed[0][0], placement[0][0] * 64.0f * (500.0f / 48) / 1000, 1e-6f);
   EXPECT_EQ(fixed[1][1], placement[1][1]);
 }

@@ -7,7 +7,7 @@
 #include "platform/math/d3dx_math.h"
 
 using namespace gfx;
-using test::DeviceTest;
+using DeviceTest = test::Device2DTest;
 using test::Near;
 using test::Pack;
 using test::PixelAt;
@@ -35,7 +35,9 @@ TEST_F(DeviceTest, AddressModesBeyondTheTexture) {
   struct Case {
     TexAddress mode;
     int red[2];
-  } cases[] = {{TexAddress::Wrap, {0, 180}}, {TexAddress::Mirror, {180, 0}}, {TexAddress::Clamp, {180, 180}}};
+  } cases[] = {{TexAddress::Wrap, {0, 180}},
+               {TexAddress::Mirror, {180, 0}},
+               {TexAddress::Clamp, {180, 180}}};
   for (const Case& c : cases) {
     d().SetSamplerState(0, SamplerState::AddressU, uint32_t(c.mode));
     // A four-pixel quad over u 1..2: pixel 0 samples u = 1.125 and pixel 3 u = 1.875.
@@ -52,8 +54,10 @@ TEST_F(DeviceTest, StagesReadTheCoordinateSetTheyAreGiven) {
     float x, y, z, rhw, u0, v0, u1, v1;
   };
   const float a = 0.125f, b = 0.875f;
-  V q[4] = {{0, 8, 0, 1, a, 0.5f, b, 0.5f}, {0, 0, 0, 1, a, 0.5f, b, 0.5f},
-            {8, 8, 0, 1, a, 0.5f, b, 0.5f}, {8, 0, 0, 1, a, 0.5f, b, 0.5f}};
+  V q[4] = {{0, 8, 0, 1, a, 0.5f, b, 0.5f},
+            {0, 0, 0, 1, a, 0.5f, b, 0.5f},
+            {8, 8, 0, 1, a, 0.5f, b, 0.5f},
+            {8, 0, 0, 1, a, 0.5f, b, 0.5f}};
   static_assert(sizeof(V) == 32);
   d().SetTexture(0, test::MakeTexture(d(), 4, 1, Column));
   PointSampleTexture(d());
@@ -83,7 +87,7 @@ TEST_F(DeviceTest, LockedTextureLevelsReachTheDevice) {
   d().SetTexture(0, t);
   PointSampleTexture(d());
   test::DrawRect(d(), -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
-  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 3, 2), {30, 40, 77, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 3, 2), {30, 40, 77, 255}, 0, true));
   // Render targets are not lockable.
   TexturePtr rt = d().CreateTexture(4, 4, 1, usage::kRenderTarget, Format::A8R8G8B8, Pool::Default);
   EXPECT_FALSE(rt->LockRect(0, &r));
@@ -106,7 +110,8 @@ TEST_F(DeviceTest, WaterVertexColourStandsInForTheDiffuseMaterial) {
   V v{{10, 12, 5}, {0, 0, -1}, 0x60000000, 0, 0};
   std::memcpy(p, &v, sizeof v);
   vb->Unlock();
-  d().SetTransform(TransformType::Projection, math::OrthoOffCenterLH(-0.5f, kW - 0.5f, kH - 0.5f, -0.5f, 0, 100));
+  d().SetTransform(TransformType::Projection,
+                   math::OrthoOffCenterLH(-0.5f, kW - 0.5f, kH - 0.5f, -0.5f, 0, 100));
   d().SetRenderState(RenderState::Lighting, 1);
   d().SetRenderState(RenderState::Ambient, 0xFF404040);
   Light light;
@@ -124,7 +129,7 @@ TEST_F(DeviceTest, WaterVertexColourStandsInForTheDiffuseMaterial) {
   d().SetFVF(fvf::kXYZ | fvf::kNormal | fvf::kDiffuse | fvf::kTex1);
   d().SetStreamSource(0, vb, 0, sizeof(V));
   ASSERT_EQ(d().DrawPrimitive(PrimitiveType::PointList, 0, 1), Result::Ok);
-  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 10, 12), {0x20, 0x20, 0x20, 0x60}, 1));
+  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 10, 12), {0x20, 0x20, 0x20, 0x60}, 1, true));
 }
 
 TEST_F(DeviceTest, TransformedGeometryKeepsDirect3DsHalfPixelRelation) {
@@ -138,15 +143,15 @@ TEST_F(DeviceTest, TransformedGeometryKeepsDirect3DsHalfPixelRelation) {
   d().SetSamplerState(0, SamplerState::MagFilter, uint32_t(TexFilter::Linear));
   d().SetSamplerState(0, SamplerState::AddressU, uint32_t(TexAddress::Clamp));
   d().SetTransform(TransformType::View, math::LookAtLH({0, 0, -1}, {0, 0, 0}, {0, 1, 0}));
-  d().SetTransform(TransformType::Projection, math::OrthoOffCenterLH(0, float(kW), float(kH), 0, -5000, 5000));
+  d().SetTransform(TransformType::Projection,
+                   math::OrthoOffCenterLH(0, float(kW), float(kH), 0, -5000, 5000));
   struct V {
     float x, y, z, u, v;
   } q[4] = {{0, 8, 0, 0, 1}, {0, 0, 0, 0, 0}, {n, 8, 0, 1, 1}, {n, 0, 0, 1, 0}};
   d().SetFVF(fvf::kXYZ | fvf::kTex1);
   d().DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(V));
   Image img = d().ReadBackBuffer();
-  for (int i = 1; i < n; ++i)
-    EXPECT_NEAR(PixelAt(img, uint32_t(i), 4).r, (i - 1) * 16 + 8, 1) << i;
+  for (int i = 1; i < n; ++i) EXPECT_NEAR(PixelAt(img, uint32_t(i), 4).r, (i - 1) * 16 + 8, 1) << i;
   EXPECT_EQ(PixelAt(img, 0, 4).r, 0);
   EXPECT_EQ(PixelAt(img, n, 4).r, 0);  // outside the quad: the clear colour
 }
@@ -169,9 +174,9 @@ TEST_F(DeviceTest, CompressedAndSignedTexturesSampleWhatTheFileHolds) {
   d().SetSamplerState(0, SamplerState::MagFilter, uint32_t(TexFilter::Point));
   test::DrawRect(d(), -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
   Image img = d().ReadBackBuffer();
-  EXPECT_TRUE(Near(PixelAt(img, 0, 0), {255, 0, 0, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(img, 1, 0), {0, 0, 255, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(img, 2, 0), {170, 0, 85, 255}, 1));
+  EXPECT_TRUE(Near(PixelAt(img, 0, 0), {255, 0, 0, 255}, 0, true));
+  EXPECT_TRUE(Near(PixelAt(img, 1, 0), {0, 0, 255, 255}, 0, true));
+  EXPECT_TRUE(Near(PixelAt(img, 2, 0), {170, 0, 85, 255}, 1, true));
 
   // Two signed 16-bit channels as a bump map: (0.5, 0) moves the next stage by half its width.
   Image v16{Format::V16U16, 1, 1, {{0x00, 0x40, 0x00, 0x00}}};
@@ -195,12 +200,14 @@ TEST_F(DeviceTest, CompressedAndSignedTexturesSampleWhatTheFileHolds) {
 TEST_F(DeviceTest, ProjectedTextureTransformsDivideByTheLastCountedComponent) {
   // (u, v) expands to (u, v, 1, 0); the matrix doubles the third component, and COUNT3 |
   // PROJECTED samples at (u / 2, v / 2).
-  d().SetTexture(0, test::MakeTexture(d(), 4, 4, [](int x, int y) { return Pack(x * 60, y * 60, 0, 255); }));
+  d().SetTexture(
+      0, test::MakeTexture(d(), 4, 4, [](int x, int y) { return Pack(x * 60, y * 60, 0, 255); }));
   PointSampleTexture(d());
   math::Matrix m;
   m[2][2] = 2;
   d().SetTransform(TransformType::Texture0, m);
-  d().SetTransform(TransformType::Projection, math::OrthoOffCenterLH(-0.5f, kW - 0.5f, kH - 0.5f, -0.5f, 0, 1));
+  d().SetTransform(TransformType::Projection,
+                   math::OrthoOffCenterLH(-0.5f, kW - 0.5f, kH - 0.5f, -0.5f, 0, 1));
   struct V {
     float x, y, z, u, v;
   } p{9, 7, 0.5f, 0.75f, 0.625f};
@@ -213,6 +220,6 @@ TEST_F(DeviceTest, ProjectedTextureTransformsDivideByTheLastCountedComponent) {
   for (const auto& [flags, expect] : cases) {
     d().SetTextureStageState(0, StageState::TextureTransformFlags, flags);
     d().DrawPrimitiveUP(PrimitiveType::PointList, 1, &p, sizeof p);
-    EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 9, 7), expect, 0)) << flags;
+    EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 9, 7), expect, 0, true)) << flags;
   }
 }

@@ -1,13 +1,14 @@
 // Assembly-language shaders translated to our programs: the flame's pair run on the device and
 // compared with the same arithmetic done here.
+#include "platform/gfx/shader_asm.h"
+
 #include <cmath>
 
 #include "gfx_test_util.h"
-#include "platform/gfx/shader_asm.h"
 #include "platform/math/d3dx_math.h"
 
 using namespace gfx;
-using test::DeviceTest;
+using DeviceTest = test::Device2DTest;
 using test::Near;
 using test::PixelAt;
 
@@ -33,8 +34,10 @@ TEST_F(DeviceTest, FlameShadersDistortTheirPictureByTheNoiseLayers) {
   const int n = 32;
   // Flame picture: unique texels; noise: constant 0xC0 in red and green, 0x40 in blue, so the
   // signed value (2x - 1) of every layer is known: red/green +0.5, blue -0.5.
-  TexturePtr flame = test::MakeTexture(d(), n, n, [](int x, int y) { return test::Pack(x * 8, y * 8, 99, 255); });
-  TexturePtr noise = test::MakeTexture(d(), 4, 4, [](int, int) { return test::Pack(0xC0, 0xC0, 0x40, 255); });
+  TexturePtr flame =
+      test::MakeTexture(d(), n, n, [](int x, int y) { return test::Pack(x * 8, y * 8, 99, 255); });
+  TexturePtr noise =
+      test::MakeTexture(d(), 4, 4, [](int, int) { return test::Pack(0xC0, 0xC0, 0x40, 255); });
   d().SetTexture(0, flame);
   for (int s = 1; s < 4; ++s) d().SetTexture(s, noise);
   for (int s = 0; s < 4; ++s) {
@@ -46,14 +49,16 @@ TEST_F(DeviceTest, FlameShadersDistortTheirPictureByTheNoiseLayers) {
   // c4-c7: the transposed pixel-space-to-clip matrix.
   math::Matrix toClip = math::Transpose(math::OrthoOffCenterLH(0, float(kW), float(kH), 0, -1, 1));
   d().SetVertexShaderConstantF(4, toClip.data(), 4);
-  const float layers[] = {0, 1.3f, 0, 0, 0, 2.1f, 0, 0, 0, 2.3f, 0, 0, 1, 1, 0, 0, 2, 2, 0, 0, 3, 3, 0, 0};
+  const float layers[] = {0, 1.3f, 0, 0, 0, 2.1f, 0, 0, 0, 2.3f, 0, 0,
+                          1, 1,    0, 0, 2, 2,    0, 0, 3, 3,    0, 0};
   d().SetVertexShaderConstantF(11, layers, 6);
   const float phase[4] = {0.37f, 0, 0, 0};
   d().SetVertexShaderConstantF(24, phase, 1);
   const float pc[] = {0.1f, 0.2f, 0, 0, 0.1f, 0.3f, 0, 0, 0.1f, 0.1f, 0, 0, 0.5f, 0.2f, 0, 0};
   d().SetPixelShaderConstantF(1, pc, 4);
-  d().SetVertexDeclaration(d().CreateVertexDeclaration(
-      {{0, 0, DeclType::Float3, DeclUsage::Position, 0}, {0, 12, DeclType::Float2, DeclUsage::TexCoord, 0}}));
+  d().SetVertexDeclaration(
+      d().CreateVertexDeclaration({{0, 0, DeclType::Float3, DeclUsage::Position, 0},
+                                   {0, 12, DeclType::Float2, DeclUsage::TexCoord, 0}}));
   d().SetVertexShader(vs);
   d().SetPixelShader(ps);
   // The quad covers n x n pixels at the origin with coordinates 0..1, drawn half a pixel up and
@@ -73,7 +78,8 @@ TEST_F(DeviceTest, FlameShadersDistortTheirPictureByTheNoiseLayers) {
       float scale = (1 - v) * 0.5f + 0.2f;
       float du = 0.3f * nv * scale, dv = 0.6f * nv * scale;
       int tx = std::min(n - 1, int((u + du) * n)), ty = std::min(n - 1, int((v + dv) * n));
-      if (!Near(PixelAt(img, uint32_t(x), uint32_t(y)), {tx * 8, ty * 8, 99, 255}, 0, false)) ++wrong;
+      if (!Near(PixelAt(img, uint32_t(x), uint32_t(y)), {tx * 8, ty * 8, 99, 255}, 0, false))
+        ++wrong;
     }
   EXPECT_EQ(wrong, 0);
 }
@@ -98,7 +104,9 @@ TEST(ShaderAsmTest, TextOutsideTheSubsetIsRefused) {
   }
   TranslatedShader out;
   std::string error;
-  ASSERT_TRUE(TranslateShaderAssembly("ps.1.4\ndef c5, 0.5, 0.25, 0, 1\nmov_sat r0, c5\n", &out, &error)) << error;
+  ASSERT_TRUE(
+      TranslateShaderAssembly("ps.1.4\ndef c5, 0.5, 0.25, 0, 1\nmov_sat r0, c5\n", &out, &error))
+      << error;
   EXPECT_FALSE(out.vertex);
 }
 
@@ -110,7 +118,8 @@ TEST_F(DeviceTest, TranslatedArithmeticMatchesItsMeaning) {
       "add r0.rgb, r0, -c3\nmov r0.a, c7\n";
   ProgramPtr prog = AssembleShader(d(), ps);
   ASSERT_NE(prog, nullptr);
-  const float c[] = {0.25f, 0.5f, 1, 0, 0.8f, 0.4f, 0.2f, 0, 0.2f, 0.2f, 0.6f, 0, 0.5f, 0.5f, 0.5f, 0};
+  const float c[] = {0.25f, 0.5f, 1,    0, 0.8f, 0.4f, 0.2f, 0,
+                     0.2f,  0.2f, 0.6f, 0, 0.5f, 0.5f, 0.5f, 0};
   d().SetPixelShaderConstantF(0, c, 4);
   d().SetPixelShader(prog);
   d().SetRenderState(RenderState::ColorWriteEnable, 0xF);
@@ -119,5 +128,6 @@ TEST_F(DeviceTest, TranslatedArithmeticMatchesItsMeaning) {
     float l = c[i] * (c[4 + i] - c[8 + i]) + c[8 + i];
     return int(std::lround(std::clamp(l * 2 - 0.5f, 0.0f, 1.0f) * 255));
   };
-  EXPECT_TRUE(Near(PixelAt(d().ReadBackBuffer(), 3, 3), {expect(0), expect(1), expect(2), 191}, 1));
+  EXPECT_TRUE(
+      Near(PixelAt(d().ReadBackBuffer(), 3, 3), {expect(0), expect(1), expect(2), 191}, 1, true));
 }

@@ -2,6 +2,9 @@
 
 #include <fstream>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
 #include <stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -63,14 +66,13 @@ std::string WriteScene(const std::string& name, bool withFish, bool damagedPictu
   document.root->slides.emplace_back(slide);
   const std::vector<uint8_t> bytes = doc::WriteDocumentBytes(document);
   const std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return path;
 }
 
 struct Picture {
-  explicit Picture(const std::string& path) {
-    pixels = stbi_load(path.c_str(), &w, &h, &n, 3);
-  }
+  explicit Picture(const std::string& path) { pixels = stbi_load(path.c_str(), &w, &h, &n, 3); }
   ~Picture() { stbi_image_free(pixels); }
   uint32_t At(int x, int y) const {
     const uint8_t* p = pixels + (y * w + x) * 3;
@@ -214,9 +216,10 @@ TEST(SlideFade, AlphaFollowsTheFadesAndCutsWithoutThem) {
     uint32_t in, show, out;
     float alpha;
   };
-  for (Case c : {Case{0.0f, 1, 10, 1, 1.0f}, Case{0.25f, 1, 10, 1, 0.75f}, Case{1.0f, 1, 10, 1, 0.0f},
-                 Case{11.0f, 1, 10, 1, 0.0f}, Case{11.5f, 1, 10, 1, 0.5f}, Case{0.0f, 0, 10, 1, 0.0f},
-                 Case{10.5f, 2, 8, 0, 1.0f}}) {
+  for (Case c :
+       {Case{0.0f, 1, 10, 1, 1.0f}, Case{0.25f, 1, 10, 1, 0.75f}, Case{1.0f, 1, 10, 1, 0.0f},
+        Case{11.0f, 1, 10, 1, 0.0f}, Case{11.5f, 1, 10, 1, 0.5f}, Case{0.0f, 0, 10, 1, 0.0f},
+        Case{10.5f, 2, 8, 0, 1.0f}}) {
     EXPECT_FLOAT_EQ(SlideFadeAlpha(c.elapsed, c.in, c.show, c.out), c.alpha) << c.elapsed;
   }
 }
@@ -229,12 +232,11 @@ TEST(SlideShow, TwoSlidesFadeThroughBlackOnTheirTimeline) {
   // A second slide: the same slide read again.
   doc::Document copy = doc::ReadDocumentBytes(bytes.data(), bytes.size());
   document.root->slides.push_back(copy.root->slides[0]);
-  DS_DocResManager::MakeCurrent(std::move(document.resources));
 
   double now = 0;
   player::DS_Player player(player::DS_Player::Headless([&now] { return now; }, 64, 36));
   ASSERT_TRUE(player.Create(0));
-  player.SetRoot(std::move(document.root));
+  player.SetDocument(std::move(document));
   player.Start();
   DS_SlideShow_Light& show = *player.Root();
   DS_SlideContainer* first = show.slides[0].get();

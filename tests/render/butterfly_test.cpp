@@ -16,8 +16,8 @@
 
 namespace {
 
-using rt::At;
-using rt::Near;
+using test::Near;
+using test::PixelAt;
 
 constexpr const char16_t* kCommon = u"common_res.dll";
 
@@ -32,15 +32,6 @@ math::Vec3 Apply(const math::Matrix& m, math::Vec3 p) { return math::TransformCo
          << "got (" << got.x << ", " << got.y << ", " << got.z << ") want (" << want.x << ", "
          << want.y << ", " << want.z << ")";
 }
-
-// Meshes made from the `.x` bytes of their records, as the player makes them.
-class MeshObjects : public rt::PictureObjects {
- public:
-  doc::MeshResult Mesh(const std::vector<uint8_t>& bytes, uint32_t stride) override {
-    auto mesh = std::make_shared<MeshBuffers>(LoadMeshBuffers(&bytes, ds_string(), stride));
-    return {mesh->vertexCount ? mesh : nullptr, mesh->vertexCount};
-  }
-};
 
 // The body: a box 10 x 10 thick and 80 long from tail (-z) to head (+z).
 const char* kBodyX =
@@ -61,7 +52,6 @@ class ButterflyTest : public rt::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    doc::SetDeviceObjects(&objects);
     // Controllers place in an 800 x 600 picture unless a test lays one out.
     ViewRecord().referenceWidth = 800;
     ViewRecord().referenceHeight = 600;
@@ -81,7 +71,6 @@ class ButterflyTest : public rt::SceneTest {
     return std::make_unique<AC_Butterfly>(&owner);
   }
 
-  MeshObjects objects;
   DS_ButterflyConstructor owner;
   DS_Frame frame;
 };
@@ -302,7 +291,8 @@ TEST_F(ButterflyTest, GlidesOnceTheWingsAreWellDownAndFlapsAgainWhenWished) {
 
 TEST_F(ButterflyTest, CountChangesAddAtTheBackAndRemoveFromTheFront) {
   owner.count.value = 3;
-  std::unique_ptr<DS_3DObjArray> array(static_cast<DS_3DObjArray*>(owner.CreateRenderObject()));
+  std::unique_ptr<DS_3DObjArray> array(
+      static_cast<DS_3DObjArray*>(owner.CreateRenderObject(Context())));
   ASSERT_EQ(array->instances.size(), 3u);
   ASSERT_EQ(array->parts.size(), 2u);
   DS_3D_Obj_Ctrl& ctrl = *array->objectCtrl;
@@ -347,7 +337,8 @@ TEST_F(ButterflyTest, CountChangesAddAtTheBackAndRemoveFromTheFront) {
 
 TEST_F(ButterflyTest, ArrayAdvancesTheClockAndMovesEveryWingWithItsBody) {
   owner.speed.value = 100;  // the clock runs at twice real time
-  std::unique_ptr<DS_3DObjArray> array(static_cast<DS_3DObjArray*>(owner.CreateRenderObject()));
+  std::unique_ptr<DS_3DObjArray> array(
+      static_cast<DS_3DObjArray*>(owner.CreateRenderObject(Context())));
   DS_Frame& body = *array->instances.front();
   auto* b = static_cast<AC_Butterfly*>(body.animation.get());
   b->heading = {0, 0, 350};
@@ -371,13 +362,13 @@ class ButterflyDrawTest : public ButterflyTest {
   void SetUp() override {
     ButterflyTest::SetUp();
     // A black picture the size of the screen: picture pixels are screen pixels.
-    objects.images[1] = {rt::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }), 160, 120};
-    objects.images[6] = {rt::MakeImage(2, 2, [](int, int) { return 0xFFFF0000u; })};
-    objects.images[64] = {rt::MakeImage(2, 2, [](int, int) { return 0xFF00FF00u; })};
+    pictures.images[1] = {test::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }), 160, 120};
+    pictures.images[6] = {test::MakeImage(2, 2, [](int, int) { return 0xFFFF0000u; })};
+    pictures.images[64] = {test::MakeImage(2, 2, [](int, int) { return 0xFF00FF00u; })};
     AddMesh(68, kBodyX);
     AddMesh(69, kWingX);
     light.picture = DS_ImageFileLink(1, rt::kModule);
-    light.OnCreateDevice();
+    light.OnCreateDevice(Context());
     light.Resize(160, 120);
     light.OnResetDevice();
     owner.texture = DS_ImageFileLink(64, kCommon);
@@ -395,7 +386,8 @@ TEST_F(ButterflyDrawTest, BodyAndWingsAreDrawnWhereTheFlightPutsThem) {
     int bodyY, wingX, wingY, emptyY;
   } cases[] = {{50, 61, 82, 70, 45}, {-50, 64, 78, 50, 75}};
   for (const Case& c : cases) {
-    std::unique_ptr<DS_3DObjArray> array(static_cast<DS_3DObjArray*>(owner.CreateRenderObject()));
+    std::unique_ptr<DS_3DObjArray> array(
+        static_cast<DS_3DObjArray*>(owner.CreateRenderObject(Context())));
     ASSERT_EQ(array->parts[1].triangleCount, 2);
     auto* b = static_cast<AC_Butterfly*>(array->instances.front()->animation.get());
     b->position = {80, 60, 0};
@@ -407,23 +399,24 @@ TEST_F(ButterflyDrawTest, BodyAndWingsAreDrawnWhereTheFlightPutsThem) {
     array->Update(1.0f);
     array->Render(light);
     const gfx::Image shot = Shot();
-    EXPECT_TRUE(Near(At(shot, 65, c.bodyY), {255, 0, 0})) << c.wingAngle;
-    EXPECT_TRUE(Near(At(shot, c.wingX, c.wingY), {0, 255, 0})) << c.wingAngle;
-    EXPECT_TRUE(Near(At(shot, 82, c.emptyY), {0, 0, 0})) << c.wingAngle;
-    EXPECT_TRUE(Near(At(shot, 120, 60), {0, 0, 0})) << c.wingAngle;
+    EXPECT_TRUE(Near(PixelAt(shot, 65, c.bodyY), {255, 0, 0})) << c.wingAngle;
+    EXPECT_TRUE(Near(PixelAt(shot, c.wingX, c.wingY), {0, 255, 0})) << c.wingAngle;
+    EXPECT_TRUE(Near(PixelAt(shot, 82, c.emptyY), {0, 0, 0})) << c.wingAngle;
+    EXPECT_TRUE(Near(PixelAt(shot, 120, 60), {0, 0, 0})) << c.wingAngle;
   }
 }
 
 TEST_F(ButterflyDrawTest, NoInstancesDrawNothing) {
   owner.count.value = 0;
-  std::unique_ptr<DS_ABObj> array(owner.CreateRenderObject());
+  std::unique_ptr<DS_ABObj> array(owner.CreateRenderObject(Context()));
   Clear();
   light.DrawBackground();
   array->Update(1.0f);
   array->Render(light);
   const gfx::Image shot = Shot();
   for (int y = 0; y < 120; y += 4)
-    for (int x = 0; x < 160; x += 4) ASSERT_TRUE(Near(At(shot, x, y), {0, 0, 0})) << x << "," << y;
+    for (int x = 0; x < 160; x += 4)
+      ASSERT_TRUE(Near(PixelAt(shot, x, y), {0, 0, 0})) << x << "," << y;
 }
 
 TEST(ClockControllerTest, HandsFollowTheTimeOfDay) {

@@ -213,13 +213,13 @@ TEST_F(FishTest, GhostsFadeBetweenTheirBoundsAndComeBackElsewhere) {
 class ShoalTest : public rt::SceneTest {};
 
 TEST_F(ShoalTest, AShoalSwimsTurnsAtTheSidesAndIsMirroredWhenSwimmingLeft) {
-  AddPicture(1, rt::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }));
+  AddPicture(1, test::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }));
   pictures.images[1].width = 160;  // picture pixels are screen pixels
   pictures.images[1].height = 120;
-  AddPicture(2, rt::MakeImage(16, 8, [](int, int) { return 0xFFFF8000u; }));
+  AddPicture(2, test::MakeImage(16, 8, [](int, int) { return 0xFFFF8000u; }));
   DS_2D_Light light;
   light.picture = DS_ImageFileLink(1, rt::kModule);
-  light.OnCreateDevice();
+  light.OnCreateDevice(Context());
   light.Resize(160, 120);
   light.OnResetDevice();
   DS_FishConstructor fish;
@@ -227,7 +227,7 @@ TEST_F(ShoalTest, AShoalSwimsTurnsAtTheSidesAndIsMirroredWhenSwimmingLeft) {
   fish.spriteCount.value = 3;
   fish.spriteSize.value = 24;
   std::unique_ptr<DS_SpriteArrayObj> shoal(
-      static_cast<DS_SpriteArrayObj*>(fish.CreateRenderObject()));
+      static_cast<DS_SpriteArrayObj*>(fish.CreateRenderObject(Context())));
   ASSERT_EQ(shoal->sprites.size(), 3u);
   DS_BaseSpriteProp& p = *shoal->properties;
 
@@ -269,7 +269,7 @@ TEST_F(ShoalTest, AShoalSwimsTurnsAtTheSidesAndIsMirroredWhenSwimmingLeft) {
     const int x = int(s.position.x), y = int(s.position.y);
     if (x < 2 || x > 157 || y < 2 || y > 117) continue;
     ++visible;
-    EXPECT_TRUE(rt::Near(rt::At(shot, x, y), {255, 128, 0}, 4)) << x << "," << y;
+    EXPECT_TRUE(test::Near(test::PixelAt(shot, x, y), {255, 128, 0}, 4)) << x << "," << y;
   }
   EXPECT_GE(visible, 1);
 }

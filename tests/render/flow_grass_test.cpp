@@ -383,13 +383,13 @@ class FlowDrawTest : public rt::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     // A black picture the size of the screen: picture pixels are screen pixels.
-    AddPicture(1, rt::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }));
+    AddPicture(1, test::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }));
     pictures.images[1].width = 160;
     pictures.images[1].height = 120;
     // A streak twice as high as wide: red top half, green bottom half.
-    AddPicture(2, rt::MakeImage(8, 16, [](int, int y) { return y < 8 ? kRed : kGreen; }));
+    AddPicture(2, test::MakeImage(8, 16, [](int, int y) { return y < 8 ? kRed : kGreen; }));
     light.picture = DS_ImageFileLink(1, rt::kModule);
-    light.OnCreateDevice();
+    light.OnCreateDevice(Context());
     light.Resize(160, 120);
     light.OnResetDevice();
   }
@@ -399,7 +399,7 @@ class FlowDrawTest : public rt::SceneTest {
     kind.spriteCount.value = count;
     kind.spriteSize.value = 40;
     return std::unique_ptr<DS_SpriteArrayObj>(
-        static_cast<DS_SpriteArrayObj*>(kind.CreateRenderObject()));
+        static_cast<DS_SpriteArrayObj*>(kind.CreateRenderObject(Context())));
   }
   gfx::Image Draw(DS_SpriteArrayObj& a) {
     Clear();
@@ -436,12 +436,13 @@ TEST_F(FlowDrawTest, RainStreaksMoveAndStandAlongTheirFall) {
     s.alpha = 1;  // placed at a random alpha
     array->Update(0.1f);
     const gfx::Image shot = Draw(*array);
-    auto expect = [&](const std::vector<std::pair<int, int>>& points, rt::Rgb want) {
+    auto expect = [&](const std::vector<std::pair<int, int>>& points, test::Rgba want) {
       for (auto [x, y] : points)
-        EXPECT_TRUE(rt::Near(rt::At(shot, x, y), want, 8)) << c.what << " at " << x << "," << y;
+        EXPECT_TRUE(test::Near(test::PixelAt(shot, x, y), want, 8))
+            << c.what << " at " << x << "," << y;
     };
-    expect(c.red, rt::RgbOf(kRed));
-    expect(c.green, rt::RgbOf(kGreen));
+    expect(c.red, test::Unpack(kRed));
+    expect(c.green, test::Unpack(kGreen));
     expect(c.black, {0, 0, 0});
   }
 }
@@ -471,9 +472,9 @@ TEST_F(FlowDrawTest, GrassKeepsItsBottomEdgeOnTheAnchorWhileTheTopLeans) {
     // Drawn: green near its foot, red near its top.
     const int x = int(std::lround(anchor));
     if (x < 4 || x > 155) continue;
-    EXPECT_TRUE(rt::Near(rt::At(shot, x, 115), rt::RgbOf(kGreen), 8)) << x;
-    EXPECT_TRUE(
-        rt::Near(rt::At(shot, int(std::lround(anchor - 35 * lean)), 85), rt::RgbOf(kRed), 8))
+    EXPECT_TRUE(test::Near(test::PixelAt(shot, x, 115), test::Unpack(kGreen), 8)) << x;
+    EXPECT_TRUE(test::Near(test::PixelAt(shot, int(std::lround(anchor - 35 * lean)), 85),
+                           test::Unpack(kRed), 8))
         << x;
   }
   EXPECT_GT(largestLean, 0.05f);

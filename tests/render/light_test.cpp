@@ -9,16 +9,16 @@
 
 namespace {
 
-using rt::At;
-using rt::Near;
-using rt::Rgb;
+using test::Near;
+using test::PixelAt;
+using Rgb = test::Rgba;
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 const Rgb kBlack{0, 0, 0};
 
 // A 4:3 picture in four colours: red and green on top, blue and white below.
 gfx::Image Quadrants() {
-  return rt::MakeImage(64, 48, [](int x, int y) {
+  return test::MakeImage(64, 48, [](int x, int y) {
     return y < 24 ? (x < 32 ? kRed : kGreen) : (x < 32 ? kBlue : kWhite);
   });
 }
@@ -39,7 +39,7 @@ class LightTest : public rt::SceneTest {
   std::unique_ptr<DS_2D_Light> MakeLight(int picture, int w, int h, bool stretched = false) {
     auto light = std::make_unique<DS_2D_Light>();
     light->picture = DS_ImageFileLink(picture, rt::kModule);
-    light->OnCreateDevice();
+    light->OnCreateDevice(Context());
     light->Resize(1, 1);
     light->SetStretch(stretched);
     light->Resize(w, h);
@@ -97,14 +97,17 @@ TEST_F(LightTest, FittedPictureDrawsBetweenBlackBars) {
   const gfx::Image shot = Shot();
   for (int y = 0; y < 90; ++y) {
     // The left bar reaches one column into the picture: column 20 is black, 21 the picture's.
-    EXPECT_TRUE(Near(At(shot, 0, y), kBlack)) << y;
-    EXPECT_TRUE(Near(At(shot, 20, y), kBlack)) << y;
-    EXPECT_TRUE(Near(At(shot, 140, y), kBlack)) << y;
-    EXPECT_TRUE(Near(At(shot, 159, y), kBlack)) << y;
+    EXPECT_TRUE(Near(PixelAt(shot, 0, y), kBlack)) << y;
+    EXPECT_TRUE(Near(PixelAt(shot, 20, y), kBlack)) << y;
+    EXPECT_TRUE(Near(PixelAt(shot, 140, y), kBlack)) << y;
+    EXPECT_TRUE(Near(PixelAt(shot, 159, y), kBlack)) << y;
     // Row 45 is the seam between the quadrants, where filtering blends them.
     if (y == 45) continue;
-    EXPECT_TRUE(Near(At(shot, 21, y), y < 45 ? rt::RgbOf(kRed) : rt::RgbOf(kBlue), 8)) << y;
-    EXPECT_TRUE(Near(At(shot, 139, y), y < 45 ? rt::RgbOf(kGreen) : rt::RgbOf(kWhite), 8)) << y;
+    EXPECT_TRUE(Near(PixelAt(shot, 21, y), y < 45 ? test::Unpack(kRed) : test::Unpack(kBlue), 8))
+        << y;
+    EXPECT_TRUE(
+        Near(PixelAt(shot, 139, y), y < 45 ? test::Unpack(kGreen) : test::Unpack(kWhite), 8))
+        << y;
   }
 }
 
@@ -120,7 +123,7 @@ TEST_F(LightTest, StretchedPictureFillsTheScreenAndTheViewRecordStaysFitted) {
   } points[] = {{0, 0, kRed},   {159, 0, kGreen}, {0, 89, kBlue},  {159, 89, kWhite},
                 {70, 40, kRed}, {90, 40, kGreen}, {70, 50, kBlue}, {90, 50, kWhite}};
   for (const auto& p : points)
-    EXPECT_TRUE(Near(At(shot, p.x, p.y), rt::RgbOf(p.colour), 8)) << p.x << "," << p.y;
+    EXPECT_TRUE(Near(PixelAt(shot, p.x, p.y), test::Unpack(p.colour), 8)) << p.x << "," << p.y;
   EXPECT_FLOAT_EQ(ViewRecord().backgroundQuad[5], 20);
   EXPECT_FLOAT_EQ(ViewRecord().backgroundQuad[15], 140);
 
@@ -128,18 +131,18 @@ TEST_F(LightTest, StretchedPictureFillsTheScreenAndTheViewRecordStaysFitted) {
   light->SetStretch(false);
   Clear();
   RenderSlide(*light, {});
-  EXPECT_TRUE(Near(At(Shot(), 10, 40), kBlack));
+  EXPECT_TRUE(Near(PixelAt(Shot(), 10, 40), kBlack));
 }
 
 TEST_F(LightTest, ANewPictureIsLaidOutAgain) {
   Resize(160, 90);
   AddPicture(1, Quadrants());
-  AddPicture(2, rt::MakeImage(32, 18, [](int, int) { return kBlue; }));  // 16:9, no bars
+  AddPicture(2, test::MakeImage(32, 18, [](int, int) { return kBlue; }));  // 16:9, no bars
   auto light = MakeLight(1, 160, 90);
   light->picture.Set({rt::kModule, 2});
   light->picture.Notify(nullptr);
   RenderSlide(*light, {});
-  EXPECT_TRUE(Near(At(Shot(), 2, 45), rt::RgbOf(kBlue)));
+  EXPECT_TRUE(Near(PixelAt(Shot(), 2, 45), test::Unpack(kBlue)));
   EXPECT_EQ(ViewRecord().referenceWidth, 32);
 }
 
@@ -149,42 +152,42 @@ TEST_F(LightTest, AMissingPictureLeavesTheScreenBlack) {
   EXPECT_EQ(light->PictureWidth(), 0u);
   RenderSlide(*light, {});
   const gfx::Image shot = Shot();
-  for (int x : {0, 80, 159}) EXPECT_TRUE(Near(At(shot, x, 45), kBlack)) << x;
+  for (int x : {0, 80, 159}) EXPECT_TRUE(Near(PixelAt(shot, x, 45), kBlack)) << x;
 }
 
 // The slide show's fade and the desktop icon overlay, blended over the picture.
 TEST_F(LightTest, ColourAndTexturedQuadsBlendByTheirAlpha) {
   Resize(160, 90);
-  AddPicture(2, rt::MakeImage(16, 9, [](int, int) { return kWhite; }));
+  AddPicture(2, test::MakeImage(16, 9, [](int, int) { return kWhite; }));
   auto light = MakeLight(2, 160, 90);
   PlacementQuad full;
-  MakeFullScreenQuad(full);
+  MakeFullScreenQuad(d(), full);
 
   DS_SimpleMesh<DX_V::TPC> fade;
-  SetQuadTPC(fade, 0, full);
+  SetQuadTPC(d(), fade, 0, full);
   SetCornerAlpha(fade, 0.5f, 0.5f, 0.5f, 0.5f);
   RenderSlide(*light, {});
   light->DrawColourQuad(fade);
-  EXPECT_TRUE(Near(At(Shot(), 80, 45), {128, 128, 128}, 3));
+  EXPECT_TRUE(Near(PixelAt(Shot(), 80, 45), {128, 128, 128}, 3));
 
   // Overlay texels: opaque red on the left half, transparent on the right; vertex alpha 0.25 x 128.
   DS_TexturedQuad overlay;
-  SetQuadTPCT(overlay,
+  SetQuadTPCT(d(), overlay,
               d().CreateTextureFromImage(
-                  rt::MakeImage(2, 1, [](int x, int) { return x == 0 ? kRed : 0x00000000u; })),
+                  test::MakeImage(2, 1, [](int x, int) { return x == 0 ? kRed : 0x00000000u; })),
               full);
   SetQuadAlpha(overlay, 2.0f);  // 256 keeps only the low byte: 0, invisible
   Clear();
   RenderSlide(*light, {});
   light->DrawTexturedQuad(overlay);
-  EXPECT_TRUE(Near(At(Shot(), 10, 45), {255, 255, 255}));
+  EXPECT_TRUE(Near(PixelAt(Shot(), 10, 45), {255, 255, 255}));
   SetQuadAlpha(overlay, 1.0f);  // 128: half
   Clear();
   RenderSlide(*light, {});
   light->DrawTexturedQuad(overlay);
   const gfx::Image shot = Shot();
-  EXPECT_TRUE(Near(At(shot, 10, 45), {255, 127, 127}, 3));
-  EXPECT_TRUE(Near(At(shot, 150, 45), {255, 255, 255}, 3));
+  EXPECT_TRUE(Near(PixelAt(shot, 10, 45), {255, 127, 127}, 3));
+  EXPECT_TRUE(Near(PixelAt(shot, 150, 45), {255, 255, 255}, 3));
 }
 
 // ---- scene capture ----
@@ -193,24 +196,24 @@ TEST_F(LightTest, ColourAndTexturedQuadsBlendByTheirAlpha) {
 // and records what it got and where it drew.
 class CopyProbe : public DS_ABObj {
  public:
-  CopyProbe(bool needsCopy, uint32_t colour, float x)
-      : needsCopy_(needsCopy), colour_(colour), x_(x) {}
+  CopyProbe(gfx::Device& d, bool needsCopy, uint32_t colour, float x)
+      : d_(d), needsCopy_(needsCopy), colour_(colour), x_(x) {}
   void Render(DS_2D_Light& target) override {
     got = *target.SceneTexture();
-    drewInto = DS_Device()->GetRenderTarget(0)->GetTexture();
-    intoBackBuffer = DS_Device()->GetRenderTarget(0) == DS_Device()->GetBackBuffer();
+    drewInto = d_.GetRenderTarget(0)->GetTexture();
+    intoBackBuffer = d_.GetRenderTarget(0) == d_.GetBackBuffer();
     PlacementQuad quad;
     if (needsCopy_) {
-      MakeFullScreenQuad(quad);
+      MakeFullScreenQuad(d_, quad);
       DS_TexturedQuad copy;
-      SetQuadTPCT(copy, got, quad);
+      SetQuadTPCT(d_, copy, got, quad);
       target.DrawTexturedQuad(copy);
     }
     DefaultPlacementQuad(quad);
     const float corners[4][2] = {{x_, 70}, {x_, 50}, {x_ + 20, 70}, {x_ + 20, 50}};
     for (int k = 0; k < 4; ++k) quad[5 * k] = corners[k][0], quad[5 * k + 1] = corners[k][1];
     DS_SimpleMesh<DX_V::TPC> square;
-    SetQuadTPC(square, colour_, quad);
+    SetQuadTPC(d_, square, colour_, quad);
     target.DrawColourQuad(square);
   }
   void DrawPlacement(DS_2D_Light&, int) override {}
@@ -223,6 +226,7 @@ class CopyProbe : public DS_ABObj {
   bool intoBackBuffer = false;
 
  private:
+  gfx::Device& d_;
   bool needsCopy_;
   uint32_t colour_;
   float x_;
@@ -232,11 +236,11 @@ class SceneCaptureTest : public LightTest {
  protected:
   void SetUp() override {
     LightTest::SetUp();
-    AddPicture(3, rt::MakeImage(16, 12, [](int, int) { return 0xFF808080; }));
+    AddPicture(3, test::MakeImage(16, 12, [](int, int) { return 0xFF808080; }));
     light = MakeLight(3, 160, 120);
   }
   CopyProbe* Add(bool needsCopy, uint32_t colour, float x) {
-    auto* probe = new CopyProbe(needsCopy, colour, x);
+    auto* probe = new CopyProbe(d(), needsCopy, colour, x);
     objects.emplace_back(probe);
     return probe;
   }
@@ -253,9 +257,9 @@ TEST_F(SceneCaptureTest, WithoutCopiesEverythingDrawsIntoTheBackBuffer) {
     EXPECT_TRUE(p->intoBackBuffer);
   }
   const gfx::Image shot = Shot();
-  EXPECT_TRUE(Near(At(shot, 20, 60), rt::RgbOf(kRed)));
-  EXPECT_TRUE(Near(At(shot, 70, 60), rt::RgbOf(kBlue)));
-  EXPECT_TRUE(Near(At(shot, 120, 60), {128, 128, 128}));
+  EXPECT_TRUE(Near(PixelAt(shot, 20, 60), test::Unpack(kRed)));
+  EXPECT_TRUE(Near(PixelAt(shot, 70, 60), test::Unpack(kBlue)));
+  EXPECT_TRUE(Near(PixelAt(shot, 120, 60), {128, 128, 128}));
 }
 
 TEST_F(SceneCaptureTest, OneObjectNeedingACopyGetsTheCapturedSceneAndDrawsOnScreen) {
@@ -265,13 +269,13 @@ TEST_F(SceneCaptureTest, OneObjectNeedingACopyGetsTheCapturedSceneAndDrawsOnScre
   // Drawn from the back: the copier first, with the background captured in the first target.
   EXPECT_EQ(copier->got, light->capture.targets[0]);
   EXPECT_TRUE(copier->intoBackBuffer);
-  EXPECT_TRUE(Near(At(copier->got->ReadLevel(0), 120, 60), {128, 128, 128}));
+  EXPECT_TRUE(Near(PixelAt(copier->got->ReadLevel(0), 120, 60), {128, 128, 128}));
   EXPECT_EQ(plain->got, light->PictureQuad().image.texture);
   EXPECT_TRUE(plain->intoBackBuffer);
   const gfx::Image shot = Shot();
-  EXPECT_TRUE(Near(At(shot, 120, 60), {128, 128, 128}));
-  EXPECT_TRUE(Near(At(shot, 70, 60), rt::RgbOf(kBlue)));
-  EXPECT_TRUE(Near(At(shot, 20, 60), rt::RgbOf(kRed)));
+  EXPECT_TRUE(Near(PixelAt(shot, 120, 60), {128, 128, 128}));
+  EXPECT_TRUE(Near(PixelAt(shot, 70, 60), test::Unpack(kBlue)));
+  EXPECT_TRUE(Near(PixelAt(shot, 20, 60), test::Unpack(kRed)));
 }
 
 TEST_F(SceneCaptureTest, TwoObjectsNeedingACopyChainThroughAFlip) {
@@ -289,14 +293,14 @@ TEST_F(SceneCaptureTest, TwoObjectsNeedingACopyChainThroughAFlip) {
   EXPECT_EQ(first->got, light->capture.targets[1]);
   EXPECT_TRUE(first->intoBackBuffer);
   const gfx::Image copy = first->got->ReadLevel(0);
-  EXPECT_TRUE(Near(At(copy, 20, 60), rt::RgbOf(kRed)));
-  EXPECT_TRUE(Near(At(copy, 120, 60), rt::RgbOf(kGreen)));
-  EXPECT_TRUE(Near(At(copy, 70, 60), {128, 128, 128}));
+  EXPECT_TRUE(Near(PixelAt(copy, 20, 60), test::Unpack(kRed)));
+  EXPECT_TRUE(Near(PixelAt(copy, 120, 60), test::Unpack(kGreen)));
+  EXPECT_TRUE(Near(PixelAt(copy, 70, 60), {128, 128, 128}));
   const gfx::Image shot = Shot();
-  EXPECT_TRUE(Near(At(shot, 20, 60), rt::RgbOf(kRed)));
-  EXPECT_TRUE(Near(At(shot, 120, 60), rt::RgbOf(kGreen)));
-  EXPECT_TRUE(Near(At(shot, 70, 60), rt::RgbOf(kBlue)));
-  EXPECT_TRUE(Near(At(shot, 80, 100), {128, 128, 128}));
+  EXPECT_TRUE(Near(PixelAt(shot, 20, 60), test::Unpack(kRed)));
+  EXPECT_TRUE(Near(PixelAt(shot, 120, 60), test::Unpack(kGreen)));
+  EXPECT_TRUE(Near(PixelAt(shot, 70, 60), test::Unpack(kBlue)));
+  EXPECT_TRUE(Near(PixelAt(shot, 80, 100), {128, 128, 128}));
 }
 
 }  // namespace

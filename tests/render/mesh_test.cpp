@@ -50,7 +50,7 @@ class MeshTest : public rt::SceneTest {};
 
 TEST_F(MeshTest, QuadsAreTriangleListsWithTwoTrianglesPerQuad) {
   DS_IndexedMesh<DX_V::PCT> mesh;
-  mesh.BuildQuads(2);
+  mesh.BuildQuads(d(), 2);
   EXPECT_EQ(mesh.vertexCount, 8);
   EXPECT_EQ(mesh.triangleCount, 4);
   EXPECT_EQ(mesh.primitiveType, gfx::PrimitiveType::TriangleList);
@@ -65,7 +65,7 @@ TEST_F(MeshTest, QuadHelpersWriteCornersInPlacementQuadOrder) {
   Rect(q, 10, 20, 30, 40);
 
   DS_SimpleMesh<DX_V::TPC> tpc;
-  SetQuadTPC(tpc, 0xFF123456, q);
+  SetQuadTPC(d(), tpc, 0xFF123456, q);
   EXPECT_EQ(tpc.primitiveCount, 2);
   EXPECT_EQ(tpc.primitiveType, gfx::PrimitiveType::TriangleStrip);
   // a, b: bottom edge left and right (corners 0 and 2); c, d: top edge (corners 1 and 3).
@@ -81,14 +81,14 @@ TEST_F(MeshTest, QuadHelpersWriteCornersInPlacementQuadOrder) {
   }
 
   DS_SimpleMesh<DX_V::PC> pc;
-  SetQuadPC(pc, 0x80000000, q);
+  SetQuadPC(d(), pc, 0x80000000, q);
   SetQuadRGB(pc, 0xFFABCDEF);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(VerticesOf(pc)[k].colour, 0x80ABCDEFu) << k;
 
   DS_TexturedQuad tex;
   gfx::TexturePtr texture =
       d().CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed);
-  SetQuadTPCT(tex, texture, q);
+  SetQuadTPCT(d(), tex, texture, q);
   EXPECT_EQ(tex.texture, texture);
   SetQuadAlpha(tex, 0.25f);
   Rect(q, 50, 60, 70, 80);
@@ -106,13 +106,13 @@ TEST_F(MeshTest, QuadHelpersWriteCornersInPlacementQuadOrder) {
 TEST_F(MeshTest, ScaledTexturesAreSquaresOf128ShiftedUp) {
   gfx::TexturePtr holder = d().CreateTexture(8, 8, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed);
   const gfx::TexturePtr source =
-      d().CreateTextureFromImage(rt::MakeImage(20, 10, [](int, int) { return 0xFF00FF00u; }));
-  MakeScaledTexture(holder, source, 1);
+      d().CreateTextureFromImage(test::MakeImage(20, 10, [](int, int) { return 0xFF00FF00u; }));
+  MakeScaledTexture(d(), holder, source, 1);
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->Width(), 256u);
   EXPECT_EQ(holder->Height(), 256u);
-  EXPECT_TRUE(rt::Near(rt::At(holder->ReadLevel(0), 100, 100), {0, 255, 0}));
-  MakeScaledTexture(holder, nullptr, 0);
+  EXPECT_TRUE(test::Near(test::PixelAt(holder->ReadLevel(0), 100, 100), {0, 255, 0}));
+  MakeScaledTexture(d(), holder, nullptr, 0);
   EXPECT_EQ(holder, nullptr);
 }
 
@@ -129,7 +129,7 @@ TEST_F(MeshTest, QuadBatchSplitsIntoChunksOfAtMost16383QuadsSharingOneTexture) {
     std::vector<int> quadsPerChunk;
   } cases[] = {{16383, {16383}}, {16384, {16383, 1}}, {40000, {16383, 16383, 7234}}, {3, {3}}};
   for (const Case& c : cases) {
-    batch.Resize(c.n);
+    batch.Resize(d(), c.n);
     EXPECT_EQ(batch.count, c.n);
     ASSERT_EQ(batch.chunks.size(), c.quadsPerChunk.size()) << c.n;
     for (size_t i = 0; i < batch.chunks.size(); ++i) {
@@ -143,7 +143,7 @@ TEST_F(MeshTest, QuadBatchSplitsIntoChunksOfAtMost16383QuadsSharingOneTexture) {
 TEST_F(MeshTest, QuadBatchWritesAQuadIntoItsChunkAndSlot) {
   DS_QuadBatch batch;
   batch.Init();
-  batch.Resize(16384);
+  batch.Resize(d(), 16384);
   batch.LockAll();
   batch.SetQuad(16383, {50, 40}, {10, 2}, {-1, 5});
   batch.SetColour(16383, 0xFF336699);
@@ -172,9 +172,9 @@ TEST_F(MeshTest, QuadBatchWritesAQuadIntoItsChunkAndSlot) {
 TEST_F(MeshTest, QuadBatchDrawsEveryQuadWithTheSharedTexture) {
   DS_QuadBatch batch;
   batch.Init();
-  batch.Resize(2);
+  batch.Resize(d(), 2);
   batch.SetTexture(
-      d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return 0xFFFFFFFFu; })));
+      d().CreateTextureFromImage(test::MakeImage(2, 2, [](int, int) { return 0xFFFFFFFFu; })));
   batch.LockAll();
   batch.SetQuad(0, {20, 20}, {5, 0}, {0, 5});
   batch.SetColour(0, 0xFFFF0000);
@@ -184,9 +184,9 @@ TEST_F(MeshTest, QuadBatchDrawsEveryQuadWithTheSharedTexture) {
   d().SetTextureStageState(0, gfx::StageState::ColorOp, uint32_t(gfx::TextureOp::Modulate));
   batch.DrawAll(d());
   const gfx::Image shot = Shot();
-  EXPECT_TRUE(rt::Near(rt::At(shot, 20, 20), {255, 0, 0}));
-  EXPECT_TRUE(rt::Near(rt::At(shot, 60, 20), {0, 0, 255}));
-  EXPECT_TRUE(rt::Near(rt::At(shot, 40, 20), {0, 0, 0}));
+  EXPECT_TRUE(test::Near(test::PixelAt(shot, 20, 20), {255, 0, 0}));
+  EXPECT_TRUE(test::Near(test::PixelAt(shot, 60, 20), {0, 0, 255}));
+  EXPECT_TRUE(test::Near(test::PixelAt(shot, 40, 20), {0, 0, 0}));
 }
 
 }  // namespace

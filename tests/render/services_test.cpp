@@ -8,18 +8,18 @@
 
 namespace {
 
-using rt::At;
-using rt::Near;
+using test::Near;
+using test::PixelAt;
 
 class ServicesTest : public rt::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    AddPicture(1, rt::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }));
+    AddPicture(1, test::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }));
     pictures.images[1].width = 160;  // picture pixels are screen pixels
     pictures.images[1].height = 120;
     light.picture = DS_ImageFileLink(1, rt::kModule);
-    light.OnCreateDevice();
+    light.OnCreateDevice(Context());
     light.Resize(160, 120);
     light.OnResetDevice();
     light.DrawBackground();
@@ -27,14 +27,14 @@ class ServicesTest : public rt::SceneTest {
   // A 20 x 20 square at the origin, wound as Direct3D's front faces are (clockwise on screen).
   template <class Mesh>
   void MakeSquare(Mesh& mesh, uint32_t colour) {
-    mesh.BuildQuads(1);
+    mesh.BuildQuads(d(), 1);
     DX_V::PNT* v = mesh.Lock();
     ASSERT_NE(v, nullptr);
     const float xy[4][2] = {{0, 20}, {0, 0}, {20, 20}, {20, 0}};
     for (int k = 0; k < 4; ++k) v[k] = {xy[k][0], xy[k][1], 0, 0, 0, -1, 0.5f, 0.5f};
     mesh.Unlock();
     mesh.texture =
-        d().CreateTextureFromImage(rt::MakeImage(2, 2, [=](int, int) { return colour; }));
+        d().CreateTextureFromImage(test::MakeImage(2, 2, [=](int, int) { return colour; }));
   }
   DS_2D_Light light;
 };
@@ -64,9 +64,10 @@ TEST_F(ServicesTest, MeshListCullsByEachFramesFlagAndDrawsBothSidesWhenAsked) {
     frame.cullFlag = c.cullFlag;
     part.instanceFrames = {&frame};
     light.DrawMeshList(part);
-    EXPECT_TRUE(Near(At(Shot(), 70, 60), c.visible ? rt::Rgb{0, 255, 0} : rt::Rgb{0, 0, 0}))
+    EXPECT_TRUE(
+        Near(PixelAt(Shot(), 70, 60), c.visible ? test::Rgba{0, 255, 0} : test::Rgba{0, 0, 0}))
         << c.what;
-    EXPECT_TRUE(Near(At(Shot(), 90, 60), {0, 0, 0})) << c.what;
+    EXPECT_TRUE(Near(PixelAt(Shot(), 90, 60), {0, 0, 0})) << c.what;
   }
 }
 
@@ -79,9 +80,9 @@ TEST_F(ServicesTest, TwoSidedMeshDrawsEveryChildFrameWhicheverWayItFaces) {
   part.children = {&plain, &mirrored};
   light.DrawMeshListTwoSided(part);
   const gfx::Image shot = Shot();
-  EXPECT_TRUE(Near(At(shot, 20, 20), {255, 0, 0}));
-  EXPECT_TRUE(Near(At(shot, 70, 60), {255, 0, 0}));
-  EXPECT_TRUE(Near(At(shot, 45, 40), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(shot, 20, 20), {255, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(shot, 70, 60), {255, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(shot, 45, 40), {0, 0, 0}));
 }
 
 TEST_F(ServicesTest, EffectsDrawTheMeshOnceForEachPass) {
@@ -98,7 +99,7 @@ TEST_F(ServicesTest, EffectsDrawTheMeshOnceForEachPass) {
   ASSERT_NE(fx, nullptr);
   fx->SetVector("tint", {0.25f, 0, 0, 1});
   DS_SimpleMesh<DX_V::PT> mesh;
-  MakeQuad(mesh);
+  MakeQuad(d(), mesh);
   DX_V::PT* v = mesh.Lock();
   ASSERT_NE(v, nullptr);
   const float xy[4][2] = {{10, 30}, {10, 10}, {30, 30}, {30, 10}};
@@ -107,30 +108,30 @@ TEST_F(ServicesTest, EffectsDrawTheMeshOnceForEachPass) {
   mesh.world = math::Translation(100, 0, 0);
   light.DrawWithEffect(mesh, *fx);
   const gfx::Image shot = Shot();
-  EXPECT_TRUE(Near(At(shot, 120, 20), {128, 0, 0}, 3));  // two passes of 0.25, added
-  EXPECT_TRUE(Near(At(shot, 20, 20), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(shot, 120, 20), {128, 0, 0}, 3));  // two passes of 0.25, added
+  EXPECT_TRUE(Near(PixelAt(shot, 20, 20), {0, 0, 0}));
 }
 
 TEST_F(ServicesTest, PlacementMarkersShowEachCornersTextureAtFullAlpha) {
   const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
   for (int i = 0; i < 4; ++i)
     light.spriteTextures[i] =
-        d().CreateTextureFromImage(rt::MakeImage(4, 4, [&](int, int) { return colours[i]; }));
+        d().CreateTextureFromImage(test::MakeImage(4, 4, [&](int, int) { return colours[i]; }));
   PlacementQuad quad;
   DefaultPlacementQuad(quad);
   const float xy[4][2] = {{40, 90}, {40, 30}, {120, 90}, {120, 30}};
   for (int k = 0; k < 4; ++k) quad[5 * k] = xy[k][0], quad[5 * k + 1] = xy[k][1];
   DS_SimpleMesh<DX_V::PC> mesh;
-  SetQuadPC(mesh, 0x88000000, quad);
+  SetQuadPC(d(), mesh, 0x88000000, quad);
   light.DrawPointSprites(mesh, 1, true);
   const gfx::Image shot = Shot();
   // Textures 54, 55, 56, 57 go to the left-top, right-top, right-bottom and left-bottom corners.
-  EXPECT_TRUE(Near(At(shot, 45, 35), rt::RgbOf(colours[0])));
-  EXPECT_TRUE(Near(At(shot, 115, 35), rt::RgbOf(colours[1])));
-  EXPECT_TRUE(Near(At(shot, 115, 85), rt::RgbOf(colours[2])));
-  EXPECT_TRUE(Near(At(shot, 45, 85), rt::RgbOf(colours[3])));
+  EXPECT_TRUE(Near(PixelAt(shot, 45, 35), test::Unpack(colours[0])));
+  EXPECT_TRUE(Near(PixelAt(shot, 115, 35), test::Unpack(colours[1])));
+  EXPECT_TRUE(Near(PixelAt(shot, 115, 85), test::Unpack(colours[2])));
+  EXPECT_TRUE(Near(PixelAt(shot, 45, 85), test::Unpack(colours[3])));
   // 60-pixel markers: nothing between them.
-  EXPECT_TRUE(Near(At(shot, 80, 60), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(shot, 80, 60), {0, 0, 0}));
 }
 
 }  // namespace

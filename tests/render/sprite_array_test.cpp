@@ -9,8 +9,8 @@
 
 namespace {
 
-using rt::At;
-using rt::Near;
+using test::Near;
+using test::PixelAt;
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
@@ -42,13 +42,13 @@ class SpriteArrayTest : public rt::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     // A picture the size of the screen: picture pixels are screen pixels.
-    AddPicture(1, rt::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }));
+    AddPicture(1, test::MakeImage(16, 12, [](int, int) { return 0xFF000000u; }));
     // Sprite image: red left half, green right half (aspect 0.5).
-    AddPicture(2, rt::MakeImage(16, 8, [](int x, int) { return x < 8 ? kRed : kGreen; }));
+    AddPicture(2, test::MakeImage(16, 8, [](int x, int) { return x < 8 ? kRed : kGreen; }));
     pictures.images[1].width = 160;
     pictures.images[1].height = 120;
     light.picture = DS_ImageFileLink(1, rt::kModule);
-    light.OnCreateDevice();
+    light.OnCreateDevice(Context());
     light.Resize(160, 120);
     light.OnResetDevice();
   }
@@ -56,7 +56,7 @@ class SpriteArrayTest : public rt::SceneTest {
     kind.image = DS_ImageFileLink(2, rt::kModule);
     kind.spriteCount.value = count;
     return std::unique_ptr<DS_SpriteArrayObj>(
-        static_cast<DS_SpriteArrayObj*>(kind.CreateRenderObject()));
+        static_cast<DS_SpriteArrayObj*>(kind.CreateRenderObject(Context())));
   }
   void Draw(DS_SpriteArrayObj& a) {
     Clear();
@@ -131,7 +131,7 @@ TEST_F(SpriteArrayTest, ACountOfZeroDrawsNothingButTheClockRuns) {
     array->Update(0.1f);
     EXPECT_FLOAT_EQ(array->properties->clock, 0.1f) << c.what;
     Draw(*array);
-    EXPECT_TRUE(Near(At(Shot(), 80, 60), {0, 0, 0})) << c.what;
+    EXPECT_TRUE(Near(PixelAt(Shot(), 80, 60), {0, 0, 0})) << c.what;
   }
 }
 
@@ -167,11 +167,11 @@ TEST_F(SpriteArrayTest, SpritesDrawAtTheirPlaceMirroredWhenFacingLeftOrByTheMirr
     // 40 x 20 pixels around (80, 60).
     const gfx::Image shot = Shot();
     const uint32_t left = c.leftIsRed ? kRed : kGreen, right = c.leftIsRed ? kGreen : kRed;
-    EXPECT_TRUE(Near(At(shot, 64, 60), rt::RgbOf(left), 8)) << c.what;
-    EXPECT_TRUE(Near(At(shot, 96, 60), rt::RgbOf(right), 8)) << c.what;
-    EXPECT_TRUE(Near(At(shot, 80, 52), {128, 128, 0}, 40)) << c.what;
-    EXPECT_TRUE(Near(At(shot, 56, 60), {0, 0, 0})) << c.what;
-    EXPECT_TRUE(Near(At(shot, 80, 73), {0, 0, 0})) << c.what;
+    EXPECT_TRUE(Near(PixelAt(shot, 64, 60), test::Unpack(left), 8)) << c.what;
+    EXPECT_TRUE(Near(PixelAt(shot, 96, 60), test::Unpack(right), 8)) << c.what;
+    EXPECT_TRUE(Near(PixelAt(shot, 80, 52), {128, 128, 0}, 40)) << c.what;
+    EXPECT_TRUE(Near(PixelAt(shot, 56, 60), {0, 0, 0})) << c.what;
+    EXPECT_TRUE(Near(PixelAt(shot, 80, 73), {0, 0, 0})) << c.what;
   }
 }
 
@@ -181,7 +181,7 @@ TEST_F(SpriteArrayTest, OpacityAndAdditiveBlending) {
     uint32_t transparency;
     int blend;
     uint32_t background;
-    rt::Rgb want;
+    test::Rgba want;
   } cases[] = {{"opaque", 0, 0, 0xFF0000FF, {255, 0, 0}},
                {"half transparent", 50, 0, 0xFF0000FF, {127, 0, 128}},
                {"additive", 0, 1, 0xFF0000FF, {255, 0, 255}}};
@@ -194,7 +194,7 @@ TEST_F(SpriteArrayTest, OpacityAndAdditiveBlending) {
     array->Update(0.1f);
     d().Clear(gfx::clear::kTarget, c.background, 1.0f, 0);
     array->Render(light);
-    EXPECT_TRUE(Near(At(Shot(), 64, 60), c.want, 3)) << c.what;
+    EXPECT_TRUE(Near(PixelAt(Shot(), 64, 60), c.want, 3)) << c.what;
   }
 }
 
@@ -203,12 +203,12 @@ TEST_F(SpriteArrayTest, AnImageThatDidNotLoadDrawsNothing) {
   fish.image = DS_ImageFileLink(42, rt::kModule);
   fish.spriteCount.value = 1;
   std::unique_ptr<DS_SpriteArrayObj> array(
-      static_cast<DS_SpriteArrayObj*>(fish.CreateRenderObject()));
+      static_cast<DS_SpriteArrayObj*>(fish.CreateRenderObject(Context())));
   array->sprites.front().position = {80, 60, 0};
   array->Update(0.1f);
   Clear();
   array->Render(light);
-  EXPECT_TRUE(Near(At(Shot(), 80, 60), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(Shot(), 80, 60), {0, 0, 0}));
 }
 
 // ---- animation ----
@@ -271,9 +271,9 @@ TEST_F(SpriteArrayTest, ImageFramesFollowTheirDurationsOnTheObjectsClock) {
   auto array = MakeArray(fish, 1);
   array->sprites.front().position = {80, 60, 0};
   gfx::TexturePtr red =
-      d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return kRed; }));
+      d().CreateTextureFromImage(test::MakeImage(2, 2, [](int, int) { return kRed; }));
   gfx::TexturePtr blue =
-      d().CreateTextureFromImage(rt::MakeImage(2, 2, [](int, int) { return kBlue; }));
+      d().CreateTextureFromImage(test::MakeImage(2, 2, [](int, int) { return kBlue; }));
   array->frames = {red, blue};
   array->frameDurations = {0.5f, 0.25f};
   // Steps of 0.125 s at speed 50: the clock runs with real time. Switches are strict.
@@ -294,7 +294,7 @@ TEST_F(SpriteArrayTest, ImageFramesFollowTheirDurationsOnTheObjectsClock) {
     EXPECT_EQ(array->currentFrame, s.frame) << s.t;
     EXPECT_EQ(changed, s.changed) << s.t;
     Draw(*array);
-    EXPECT_TRUE(Near(At(Shot(), 80, 60), rt::RgbOf(s.frame ? kBlue : kRed))) << s.t;
+    EXPECT_TRUE(Near(PixelAt(Shot(), 80, 60), test::Unpack(s.frame ? kBlue : kRed))) << s.t;
   }
 
   // More durations than frames (a damaged document): the frame drawn wraps around.

@@ -11,9 +11,9 @@
 
 namespace {
 
-using rt::At;
-using rt::Near;
-using rt::Rgb;
+using test::Near;
+using test::PixelAt;
+using Rgb = test::Rgba;
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 const Rgb kBlack{0, 0, 0};
@@ -22,7 +22,7 @@ constexpr int kGlint = 40;
 
 // A 4:3 picture in four colours: red and green on top, blue and white below.
 gfx::Image Quadrants() {
-  return rt::MakeImage(64, 48, [](int x, int y) {
+  return test::MakeImage(64, 48, [](int x, int y) {
     return y < 24 ? (x < 32 ? kRed : kGreen) : (x < 32 ? kBlue : kWhite);
   });
 }
@@ -30,7 +30,7 @@ gfx::Image Quadrants() {
 // The quadrant colour the picture shows at (x, y) when it covers w x h pixels from x0.
 Rgb QuadrantAt(int x, int y, int x0, int w, int h) {
   const bool left = x - x0 < w / 2, top = y < h / 2;
-  return rt::RgbOf(top ? (left ? kRed : kGreen) : (left ? kBlue : kWhite));
+  return test::Unpack(top ? (left ? kRed : kGreen) : (left ? kBlue : kWhite));
 }
 
 class WaterTest : public rt::SceneTest {
@@ -41,7 +41,7 @@ class WaterTest : public rt::SceneTest {
     auto light = std::make_unique<DS_WaterRingLight>();
     light->picture = DS_ImageFileLink(1, rt::kModule);
     light->waterMode.value = mode;
-    light->OnCreateDevice();
+    light->OnCreateDevice(Context());
     light->Resize(1, 1);
     light->SetStretch(stretched);
     light->Resize(w, h);
@@ -79,7 +79,7 @@ TEST_F(WaterTest, GridSizesFollowTheProportionsAndDensitiesUnderTheIndexCap) {
   };
   for (const Case& c : cases) {
     WaterSurface s;
-    s.Init(c.sizeX, c.sizeY, c.rowFactor, c.columnFactor);
+    s.Init(&d(), c.sizeX, c.sizeY, c.rowFactor, c.columnFactor);
     EXPECT_EQ(s.columns, c.columns) << c.what;
     EXPECT_EQ(s.rows, c.rows) << c.what;
     const uint32_t cells = c.columns * c.rows;
@@ -126,7 +126,7 @@ TEST(WaterSpiral, TheDefaultGridIsOneUnbrokenStripOverEveryPoint) {
 
 TEST_F(WaterTest, DropsFallWhereTheSceneGeneratorSaysWithTheirPattern) {
   WaterSurface s;
-  s.Init(40, 30, 1, 1);  // 128 x 96
+  s.Init(&d(), 40, 30, 1, 1);  // 128 x 96
   s.dropStrength = 0.45f;
   scene_random::Reset();
   // The generator's first draws are 41 and 18467: column 41 % 126 + 1, row 18467 % 94 + 1.
@@ -149,7 +149,7 @@ TEST_F(WaterTest, DropsFallWhereTheSceneGeneratorSaysWithTheirPattern) {
 
 TEST_F(WaterTest, OneSubStepSpreadsAHeightToItsNeighboursAndLevelsTheMean) {
   WaterSurface s;
-  s.Init(30, 30, 1, 6.0f / 128.0f);  // 6 x 6
+  s.Init(&d(), 30, 30, 1, 6.0f / 128.0f);  // 6 x 6
   ASSERT_EQ(s.columns, 6u);
   ASSERT_EQ(s.rows, 6u);
   s.damping = 0.5f;
@@ -178,7 +178,7 @@ TEST_F(WaterTest, OneSubStepSpreadsAHeightToItsNeighboursAndLevelsTheMean) {
 
 TEST_F(WaterTest, VerticesCarryTheGridTheSlopeNormalAndTheRefractedLookUp) {
   WaterSurface s;
-  s.Init(40, 30, 1, 1);  // 128 x 96
+  s.Init(&d(), 40, 30, 1, 1);  // 128 x 96
   s.refractionDepth = 0.2f;
   const math::Vec3 eye{0, 120, 0};
   std::vector<WaterVertex> v(s.VertexCount());
@@ -255,7 +255,7 @@ TEST_F(WaterTest, DeviceCreationTakesTheSurfaceSettingsFromTheParameters) {
     light.dropStrength.value = c.strength;
     light.persistence.value = c.persistence;
     light.refractionDepth.value = c.depth;
-    light.OnCreateDevice();
+    light.OnCreateDevice(Context());
     EXPECT_NEAR(light.surface.timeStep, c.timeStep, 1e-6f) << c.speed;
     EXPECT_NEAR(light.surface.dropStrength, c.dropStrength, 1e-6f) << c.strength;
     EXPECT_NEAR(light.surface.damping, c.damping, 1e-6f) << c.persistence;
@@ -329,14 +329,15 @@ TEST_F(WaterTest, RipplesBendThePictureWhereTheDropFellOnly) {
       const bool nearSeam = std::abs(x - 80) < 4 || std::abs(y - 60) < 4;
       // Still water: the picture, up to the slight bend and zoom at the seams.
       if (!nearSeam) {
-        EXPECT_TRUE(Near(At(still, x, y), want, kGlint)) << "still " << x << "," << y;
+        EXPECT_TRUE(Near(PixelAt(still, x, y), want, kGlint)) << "still " << x << "," << y;
       }
       const float distance = std::hypot(float(x - 53), float(y - 56));
       // Far from the drop the water is as still as before.
       if (distance > 40) {
-        EXPECT_TRUE(Near(At(rippled, x, y), At(still, x, y), 3)) << "far " << x << "," << y;
+        EXPECT_TRUE(Near(PixelAt(rippled, x, y), PixelAt(still, x, y), 3))
+            << "far " << x << "," << y;
       }
-      const Rgb a = At(rippled, x, y), b = At(still, x, y);
+      const Rgb a = PixelAt(rippled, x, y), b = PixelAt(still, x, y);
       if (distance < 25 && std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30)
         ++disturbed;
     }
@@ -364,7 +365,8 @@ TEST_F(WaterTest, TheWaterIsFittedOrStretchedWithTheSetting) {
     for (const auto& p : probes) {
       const bool inside = p[0] >= c.x0 + 2 && p[0] < c.x0 + c.width - 2;
       const Rgb want = inside ? QuadrantAt(p[0], p[1], c.x0, c.width, 90) : kBlack;
-      EXPECT_TRUE(Near(At(shot, p[0], p[1]), want, kGlint)) << c.what << " " << p[0] << "," << p[1];
+      EXPECT_TRUE(Near(PixelAt(shot, p[0], p[1]), want, kGlint))
+          << c.what << " " << p[0] << "," << p[1];
     }
   }
 }
@@ -387,7 +389,7 @@ TEST_F(WaterTest, ACaptureForAnObjectKeepsTheStretchSetting) {
   EXPECT_TRUE(light->waterStretch);
   EXPECT_TRUE(light->stretch);
   RenderFrame(*light);
-  EXPECT_TRUE(Near(At(Shot(), 5, 10), rt::RgbOf(kRed), kGlint));
+  EXPECT_TRUE(Near(PixelAt(Shot(), 5, 10), test::Unpack(kRed), kGlint));
 }
 
 }  // namespace

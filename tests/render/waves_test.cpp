@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "effects/light_effects.h"
@@ -20,26 +17,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using rt::At;
-using rt::Near;
-
-const fs::path kAssets = fs::path(__FILE__).parent_path() / ".." / ".." / "assets";
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Test pictures plus effects compiled from the records' bytes, as the player makes them.
-class EffectObjects : public rt::PictureObjects {
- public:
-  doc::EffectHandle Effect(const std::vector<uint8_t>& bytes) override {
-    gfx::Device* d = DS_Device();
-    if (!d || bytes.empty()) return nullptr;
-    return gfx::Effect::Create(*d, bytes.data(), bytes.size());
-  }
-};
+using test::Near;
+using test::PixelAt;
 
 // An effect that writes the parameters it receives as colours, in three columns of the picture:
 // the direction of travel and the displacement's x; the displacement's y, amplitude and
@@ -64,7 +43,7 @@ std::string ProbeText() {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-rt::Rgb Encode(double r, double g, double b) {
+test::Rgba Encode(double r, double g, double b) {
   auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
   return {byte(r), byte(g), byte(b)};
 }
@@ -73,9 +52,8 @@ class ScreenEffectTest : public rt::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    doc::SetDeviceObjects(&objects);
     // Red follows x and green follows y, so a vertical move shows in green only.
-    objects.images[1] = {rt::MakeImage(160, 120, [](int x, int y) {
+    pictures.images[1] = {test::MakeImage(160, 120, [](int x, int y) {
       return 0xFF000000u | uint32_t(x + 48) << 16 | uint32_t(2 * y) << 8;
     })};
   }
@@ -91,12 +69,12 @@ class ScreenEffectTest : public rt::SceneTest {
   // A plain light over picture 1, laid out on the whole 160 x 120 screen.
   void PrepareLight(DS_2D_Light& light) {
     light.picture = DS_ImageFileLink(1, rt::kModule);
-    light.OnCreateDevice();
+    light.OnCreateDevice(Context());
     light.Resize(160, 120);
     light.OnResetDevice();
   }
-  static std::unique_ptr<DS_BrushObj> MakeBrush(DS_FX_Constructor& c) {
-    DS_ABObj* object = c.CreateRenderObject();
+  std::unique_ptr<DS_BrushObj> MakeBrush(DS_FX_Constructor& c) {
+    DS_ABObj* object = c.CreateRenderObject(Context());
     EXPECT_NE(dynamic_cast<DS_BrushObj*>(object), nullptr);
     return std::unique_ptr<DS_BrushObj>(static_cast<DS_BrushObj*>(object));
   }
@@ -104,8 +82,6 @@ class ScreenEffectTest : public rt::SceneTest {
   static void Run(DS_ABObj& object, float seconds) {
     for (int k = 1; k <= int(std::lround(seconds * 60)); ++k) object.Update(float(k) / 60.0f);
   }
-
-  EffectObjects objects;
 };
 
 TEST_F(ScreenEffectTest, WavesHandTheirEffectScaledValuesDirectionsAndClockEachFrame) {
@@ -156,11 +132,11 @@ TEST_F(ScreenEffectTest, WavesHandTheirEffectScaledValuesDirectionsAndClockEachF
     EXPECT_EQ(brush->effect->effect->CurrentTechnique(), c.useScene ? "MainFX" : "Main");
     const gfx::Image shot = Shot();
     EXPECT_TRUE(
-        Near(At(shot, 26, 60),
+        Near(PixelAt(shot, 26, 60),
              Encode(c.travel[0] * 0.5 + 0.5, c.travel[1] * 0.5 + 0.5, c.moved[0] * 0.5 + 0.5), 2));
-    EXPECT_TRUE(Near(At(shot, 80, 60),
+    EXPECT_TRUE(Near(PixelAt(shot, 80, 60),
                      Encode(c.moved[1] * 0.5 + 0.5, c.amplitudeScaled * 10, c.frequency / 50), 2));
-    EXPECT_TRUE(Near(At(shot, 133, 60), Encode(c.time / 8, 0, 0), 2));
+    EXPECT_TRUE(Near(PixelAt(shot, 133, 60), Encode(c.time / 8, 0, 0), 2));
   }
 }
 
@@ -185,7 +161,7 @@ TEST_F(ScreenEffectTest, LightAndCopyEffectsHandTheirEffectTheirOwnValue) {
     brush->effect->speed.elapsed = float(c.clock);
     Clear();
     brush->Render(light);
-    EXPECT_TRUE(Near(At(Shot(), 133, 60), Encode(0, c.multiplier * 2, 0), 2)) << c.what;
+    EXPECT_TRUE(Near(PixelAt(Shot(), 133, 60), Encode(0, c.multiplier * 2, 0), 2)) << c.what;
   }
   // 40 pixels of a 160-pixel picture, plus a whole width. The effect is shared, so the
   // multiplier left by the last light effect stays in green.
@@ -196,7 +172,7 @@ TEST_F(ScreenEffectTest, LightAndCopyEffectsHandTheirEffectTheirOwnValue) {
   auto brush = MakeBrush(copy);
   Clear();
   brush->Render(light);
-  EXPECT_NEAR(At(Shot(), 133, 60).b, Encode(0, 0, 1.25 / 2).b, 2);
+  EXPECT_NEAR(PixelAt(Shot(), 133, 60).b, Encode(0, 0, 1.25 / 2).b, 2);
 }
 
 TEST_F(ScreenEffectTest, AnEffectThatCannotBeMadeDrawsNothingAndTakesNothingAway) {
@@ -219,18 +195,18 @@ TEST_F(ScreenEffectTest, AnEffectThatCannotBeMadeDrawsNothingAndTakesNothingAway
   slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
   slide.light->picture = DS_ImageFileLink(1, rt::kModule);
   slide.constructors.push_back(std::move(damaged));
-  slide.Prepare();
+  slide.Prepare(Context());
   slide.Resize(160, 120);
   slide.OnResetDevice();
   slide.Update(1.0f / 60);
   Clear();
   slide.Render();
   slide.DrawFinal();
-  EXPECT_TRUE(Near(At(Shot(), 100, 60), {148, 120, 0}, 2));
+  EXPECT_TRUE(Near(PixelAt(Shot(), 100, 60), {148, 120, 0}, 2));
 }
 
 TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet) {
-  const std::vector<uint8_t> bytes = ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx");
+  const std::vector<uint8_t> bytes = rt::ReadAsset("modules/common_res.dll/RCDATA/77.fx");
   ASSERT_FALSE(bytes.empty());
   gfx::EffectPtr fx = gfx::Effect::Create(d(), bytes.data(), bytes.size());
   ASSERT_NE(fx, nullptr);
@@ -247,7 +223,7 @@ TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet
 TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnly) {
   for (const char* name : {"wave_brush_1.dds", "wave_brush_2.dds", "wave_brush_3.dds"}) {
     SCOPED_TRACE(name);
-    const std::vector<uint8_t> bytes = ReadBytes(kAssets / "brushes" / name);
+    const std::vector<uint8_t> bytes = rt::ReadAsset(std::string("brushes/") + name);
     gfx::Image brush;
     ASSERT_TRUE(gfx::DecodeDds(bytes.data(), bytes.size(), &brush));
     EXPECT_EQ(brush.format, gfx::Format::A8);
@@ -267,7 +243,7 @@ TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnl
 // vertically inside a brush painted on the left half, over the picture or over the captured scene.
 TEST_F(ScreenEffectTest, WavesMoveThePictureInsideTheBrushAndLeaveTheRestAlone) {
   const DS_HLSLEffectFile link =
-      AddEffect(77, ReadBytes(kAssets / "modules/common_res.dll/RCDATA/77.fx"));
+      AddEffect(77, rt::ReadAsset("modules/common_res.dll/RCDATA/77.fx"));
   gfx::Image mask{gfx::Format::A8, 16, 16, {std::vector<uint8_t>(256)}};
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x) mask.levels[0][size_t(y) * 16 + x] = 255;
@@ -284,7 +260,7 @@ TEST_F(ScreenEffectTest, WavesMoveThePictureInsideTheBrushAndLeaveTheRestAlone) 
     slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
     slide.light->picture = DS_ImageFileLink(1, rt::kModule);
     slide.constructors.push_back(std::move(waves));
-    slide.Prepare();
+    slide.Prepare(Context());
     ASSERT_EQ(slide.renderObjects.size(), 1u);
     slide.Resize(160, 120);
     slide.OnResetDevice();
@@ -307,16 +283,16 @@ TEST_F(ScreenEffectTest, WavesMoveThePictureInsideTheBrushAndLeaveTheRestAlone) 
         const double u = px / 160.0, v = py / 120.0;
         const double d = std::sin(frequency * -u + time) * amplitude;
         const double row = std::clamp((v + d) * 120 - 0.5, 0.0, 119.0);
-        EXPECT_TRUE(Near(At(shots[i], px, py), {px + 48, int(std::lround(2 * row)), 0}, 3))
+        EXPECT_TRUE(Near(PixelAt(shots[i], px, py), {px + 48, int(std::lround(2 * row)), 0}, 3))
             << "inside at " << px << "," << py << " second " << seconds[i];
       }
     }
-    EXPECT_FALSE(Near(At(shots[0], 20, 60), At(shots[1], 20, 60), 5)) << "no movement";
+    EXPECT_FALSE(Near(PixelAt(shots[0], 20, 60), PixelAt(shots[1], 20, 60), 5)) << "no movement";
     // Outside the brush every pixel stays the picture's.
     for (int y = 0; y < 120; y += 7)
       for (int x = 90; x < 160; x += 7) {
-        EXPECT_TRUE(Near(At(shots[0], x, y), At(shots[1], x, y), 0)) << x << "," << y;
-        EXPECT_TRUE(Near(At(shots[0], x, y), {x + 48, 2 * y, 0}, 2)) << x << "," << y;
+        EXPECT_TRUE(Near(PixelAt(shots[0], x, y), PixelAt(shots[1], x, y), 0)) << x << "," << y;
+        EXPECT_TRUE(Near(PixelAt(shots[0], x, y), {x + 48, 2 * y, 0}, 2)) << x << "," << y;
       }
   }
 }

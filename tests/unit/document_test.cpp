@@ -1,25 +1,36 @@
 #include <gtest/gtest.h>
 
 #include "../common/sample_document.h"
+#include "constructors/base_sprite_prop.h"
 #include "doc_test_util.h"
 #include "document/doc_res_manager.h"
 #include "document/json_archive.h"
 #include "document/load_scene.h"
-#include "constructors/base_sprite_prop.h"
 
 namespace {
 
 TEST(Registries, EveryNameLivesInExactlyOneRegistryAndLookupIsCaseSensitive) {
-  const std::vector<std::u16string> lights = {u"DS_2D_Light", u"DS_FlameLight", u"DS_GlassBallLight",
-                                              u"DS_MatrixCodeLight", u"FakeUndervater", u"FakeLake2D",
-                                              u"DS_WaterRingLight"};
-  const std::vector<std::u16string> constructors = {
-      u"DS_GodRayConstructor", u"DS_SparkleConstructor", u"DS_FlowConstructor",
-      u"DS_FishConstructor", u"DS_GhostConstructor", u"DS_FogConstructor",
-      u"DS_LightingConstructor", u"DS_GrassConstructor", u"DS_RainConstructor",
-      u"DS_StatObjConstructor", u"DS_FlowerConstructor", u"DS_BirdConstructor",
-      u"DS_ButterflyConstructor", u"DS_ClockConstructor", u"DS_BackgroundCopy", u"DS_WavesFX",
-      u"DS_LightFX", u"DS_3D_in_2D_array_Constructor"};
+  const std::vector<std::u16string> lights = {
+      u"DS_2D_Light",    u"DS_FlameLight", u"DS_GlassBallLight", u"DS_MatrixCodeLight",
+      u"FakeUndervater", u"FakeLake2D",    u"DS_WaterRingLight"};
+  const std::vector<std::u16string> constructors = {u"DS_GodRayConstructor",
+                                                    u"DS_SparkleConstructor",
+                                                    u"DS_FlowConstructor",
+                                                    u"DS_FishConstructor",
+                                                    u"DS_GhostConstructor",
+                                                    u"DS_FogConstructor",
+                                                    u"DS_LightingConstructor",
+                                                    u"DS_GrassConstructor",
+                                                    u"DS_RainConstructor",
+                                                    u"DS_StatObjConstructor",
+                                                    u"DS_FlowerConstructor",
+                                                    u"DS_BirdConstructor",
+                                                    u"DS_ButterflyConstructor",
+                                                    u"DS_ClockConstructor",
+                                                    u"DS_BackgroundCopy",
+                                                    u"DS_WavesFX",
+                                                    u"DS_LightFX",
+                                                    u"DS_3D_in_2D_array_Constructor"};
   EXPECT_EQ(LightRegistry().Entries().size(), lights.size());
   EXPECT_EQ(ConstructorRegistry().Entries().size(), constructors.size());
   EXPECT_EQ(SlideRegistry().Entries().size(), 1u);
@@ -104,14 +115,15 @@ TEST(LoadScene, SampleDocumentLoadsAndBadOnesFailWithOneClearError) {
   EXPECT_NE(LoadError(empty).find("no slides"), std::string::npos);
 }
 
-TEST(LoadScene, MakesTheResourceTableCurrent) {
+TEST(LoadScene, ReadsTheRootAndTheResourceTable) {
   const std::vector<uint8_t> bytes = testutil::SampleDocumentBytes();
-  auto root = LoadScene(bytes.data(), bytes.size());
+  doc::Document document = LoadScene(bytes.data(), bytes.size(), nullptr);
+  const auto& root = document.root;
   ASSERT_TRUE(root);
   EXPECT_EQ(root->slides.size(), LightRegistry().Entries().size());
   ASSERT_EQ(root->audioItems.size(), 1u);
   EXPECT_EQ(root->audioItems[0]->title, u"Track1.ogg");
-  DS_DocResManager* manager = DS_DocResManager::Current();
+  DS_DocResManager* manager = document.resources.get();
   ASSERT_TRUE(manager);
   EXPECT_EQ(manager->Records().size(), 3u);
   EXPECT_EQ(manager->AllImageFrames().size(), 2u);
@@ -126,7 +138,8 @@ TEST(JsonForms, ScalarsComeBackBitForBit) {
   }
   EXPECT_EQ(doc::JsonFromFloat(0.1f).dump(), "0.1");
   EXPECT_TRUE(std::isnan(doc::FloatFromJson(doc::JsonFromFloat(NAN))));
-  for (ds_string s : {ds_string(u"plain"), ds_string(u"\u00e9\u4e2d\U0001F41F"), ds_string(1, u'\xD800')}) {
+  for (ds_string s :
+       {ds_string(u"plain"), ds_string(u"\u00e9\u4e2d\U0001F41F"), ds_string(1, u'\xD800')}) {
     doc::Json j = doc::Json::parse(doc::JsonFromString(s).dump());
     EXPECT_EQ(doc::StringFromJson(j), s);
   }
@@ -181,14 +194,15 @@ std::vector<uint8_t> ResourceTable(uint32_t version) {
   });
 }
 
-std::unique_ptr<DS_DocResManager> ReadManager(const std::vector<uint8_t>& bytes) {
+std::unique_ptr<DS_DocResManager> ReadManager(const std::vector<uint8_t>& bytes,
+                                              doc::DeviceObjects* objects = nullptr) {
   ResourceBuffer buffer(bytes.data(), bytes.size());
   DS_IOF_R<ResourceBuffer> reader(&buffer);
   doc::StreamArchive ar(reader, true);
   ds_string name;
   uint32_t version = 0;
   ar.Header(name, version);
-  auto manager = std::make_unique<DS_DocResManager>();
+  auto manager = std::make_unique<DS_DocResManager>(objects);
   manager->ReadContents(ar, version);
   EXPECT_EQ(buffer.Remaining(), 0u);
   return manager;
@@ -222,7 +236,9 @@ struct FakeDevice : doc::DeviceObjects {
     ++images;
     return {std::make_shared<int>(record.resourceId), 800, 600, 0.75f};
   }
-  doc::TextureHandle BrushTexture(const std::vector<uint8_t>&) override { return std::make_shared<int>(0); }
+  doc::TextureHandle BrushTexture(const std::vector<uint8_t>&) override {
+    return std::make_shared<int>(0);
+  }
   doc::MeshResult Mesh(const std::vector<uint8_t>& bytes, uint32_t) override {
     ++meshes;
     return {std::make_shared<int>(1), static_cast<uint32_t>(bytes.size())};
@@ -236,15 +252,9 @@ struct FakeDevice : doc::DeviceObjects {
   int images = 0, meshes = 0, effects = 0;
 };
 
-struct DeviceScope {
-  explicit DeviceScope(doc::DeviceObjects* d) { doc::SetDeviceObjects(d); }
-  ~DeviceScope() { doc::SetDeviceObjects(nullptr); }
-};
-
 TEST(DocResManager, LinksResolveThroughTablesAndModules) {
   FakeDevice device;
-  DeviceScope scope(&device);
-  auto manager = ReadManager(ResourceTable(3));
+  auto manager = ReadManager(ResourceTable(3), &device);
   EXPECT_EQ(device.images, 2);  // every embedded frame made at load time
   const ImageFrames& fish = manager->GetImageFrames(DS_FileLink3(u"common_res.dll", 39));
   EXPECT_EQ(fish.imageWidth, 800u);
@@ -274,8 +284,7 @@ TEST(DocResManager, LinksResolveThroughTablesAndModules) {
 
 TEST(DocResManager, LegacyRecordsBecomeLinks) {
   FakeDevice device;
-  DeviceScope scope(&device);
-  DS_DocResManager manager;
+  DS_DocResManager manager(&device);
   ResRecord module = testutil::SampleRecord(17, u"common_res.dll", u"", 4);
   EXPECT_EQ(manager.ConvertLegacyImage(module), (LinkKey{u"common_res.dll", 17}));
   ResRecord disk = testutil::SampleRecord(0, u"", u"C:\\a.png", 4);

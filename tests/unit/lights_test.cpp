@@ -13,36 +13,9 @@
 
 namespace {
 
+using testutil::Wire;
+
 const ds_string kModule = u"common_res.dll";
-
-// A document fragment written value by value with the stream's own operations, in the order and
-// with the widths the format lays down, independently of the classes' field walks.
-class Wire {
- public:
-  Wire& Level(std::u16string_view name, uint32_t version) {
-    w_.WriteString(ds_string(name));
-    w_.WriteULong(version);
-    return *this;
-  }
-  Wire& UInt(uint32_t v) { return w_.WriteUInt(v), *this; }
-  Wire& ULong(uint32_t v) { return w_.WriteULong(v), *this; }
-  Wire& Int(int32_t v) { return w_.WriteInt(v), *this; }
-  Wire& Bool(bool v) { return w_.WriteBool(v), *this; }
-  Wire& String(const ds_string& v) { return w_.WriteString(v), *this; }
-  Wire& Point(int32_t x, int32_t y) { return w_.WritePoint(DS_Point{x, y}), *this; }
-  Wire& Link(const ds_string& name, int64_t id) {
-    w_.WriteString(name);
-    w_.WriteInt64(id);
-    return *this;
-  }
-  // The base level every light ends with, at its current version.
-  Wire& LightLevel(const ds_string& name, int64_t id) { return Level(u"DS_2D_Light", 2).Link(name, id); }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  DS_IOF_Writer w_{bytes_};
-};
 
 // Reads one light through the registry lookup; every byte must be consumed.
 template <class T>
@@ -87,9 +60,16 @@ TEST(LightDocument, PlainLightReadsItsPicture) {
 TEST(LightDocument, WaterRingLight) {
   Wire wire;
   wire.Level(u"DS_WaterRingLight", 2)
-      .UInt(7).UInt(11).UInt(13).UInt(60).UInt(70).UInt(40)  // speed … refraction depth
-      .UInt(120).UInt(50).UInt(10)                          // drops, highlight, power
-      .Int(1)                                               // mode
+      .UInt(7)
+      .UInt(11)
+      .UInt(13)
+      .UInt(60)
+      .UInt(70)
+      .UInt(40)  // speed … refraction depth
+      .UInt(120)
+      .UInt(50)
+      .UInt(10)  // drops, highlight, power
+      .Int(1)    // mode
       .LightLevel(u"D:\\sea.png", 42);
   auto light = ReadAs<DS_WaterRingLight>(wire.bytes());
   ASSERT_TRUE(light);
@@ -115,9 +95,19 @@ TEST(LightDocument, FakeLake) {
   const ds_string guid = u"{0123ABCD-4567-89EF-0123-456789ABCDEF}";
   Wire wire;
   wire.Level(u"FakeLake2D", 2)
-      .UInt(200).UInt(100).UInt(0).UInt(50).UInt(100).UInt(20)  // tiling … tint fade
-      .UInt(30).UInt(12).Int(2).ULong(0x00112233)
-      .String(guid).String(u"bumps.dll").Bool(false)
+      .UInt(200)
+      .UInt(100)
+      .UInt(0)
+      .UInt(50)
+      .UInt(100)
+      .UInt(20)  // tiling … tint fade
+      .UInt(30)
+      .UInt(12)
+      .Int(2)
+      .ULong(0x00112233)
+      .String(guid)
+      .String(u"bumps.dll")
+      .Bool(false)
       .LightLevel(kModule, 5);
   auto lake = ReadAs<FakeLake2D>(wire.bytes());
   ASSERT_TRUE(lake);
@@ -143,7 +133,10 @@ TEST(LightDocument, FakeLake) {
 
 TEST(LightDocument, FakeLakeKeepsItsFreshGuidWhenTheStoredOneDoesNotParse) {
   Wire wire;
-  wire.Level(u"FakeLake2D", 1).String(u"{not a guid}").String(u"m").Bool(false)
+  wire.Level(u"FakeLake2D", 1)
+      .String(u"{not a guid}")
+      .String(u"m")
+      .Bool(false)
       .LightLevel(u"p.jpg", 1);
   auto first = ReadAs<FakeLake2D>(wire.bytes());
   auto second = ReadAs<FakeLake2D>(wire.bytes());
@@ -170,10 +163,17 @@ TEST(LightDocument, Underwater) {
 TEST(LightDocument, FlameLight) {
   Wire wire;
   wire.Level(u"DS_FlameLight", 1)
-      .Int(0).Int(2).UInt(20).UInt(100)
-      .Link(u"haze.dds", 1).Link(u"haze.fx", 2)
-      .UInt(200).UInt(50).UInt(100)
-      .Link(u"fire.png", 3).Link(u"noise.png", 4)
+      .Int(0)
+      .Int(2)
+      .UInt(20)
+      .UInt(100)
+      .Link(u"haze.dds", 1)
+      .Link(u"haze.fx", 2)
+      .UInt(200)
+      .UInt(50)
+      .UInt(100)
+      .Link(u"fire.png", 3)
+      .Link(u"noise.png", 4)
       .LightLevel(u"hearth.jpg", 5);
   auto light = ReadAs<DS_FlameLight>(wire.bytes());
   ASSERT_TRUE(light);
@@ -196,10 +196,21 @@ TEST(LightDocument, FlameLight) {
 TEST(LightDocument, GlassBallLight) {
   Wire wire;
   wire.Level(u"DS_GlassBallLight", 1)
-      .Link(u"hi.png", 1).Link(u"rim.png", 2).Link(u"shadow.png", 3).Link(u"back.jpg", 4)
-      .UInt(50).Point(-40, 25).UInt(0).UInt(60)
-      .Int(0).Int(0).Int(1).Int(1).Int(2)
-      .ULong(0x000000FF).ULong(0x00FF0000)
+      .Link(u"hi.png", 1)
+      .Link(u"rim.png", 2)
+      .Link(u"shadow.png", 3)
+      .Link(u"back.jpg", 4)
+      .UInt(50)
+      .Point(-40, 25)
+      .UInt(0)
+      .UInt(60)
+      .Int(0)
+      .Int(0)
+      .Int(1)
+      .Int(1)
+      .Int(2)
+      .ULong(0x000000FF)
+      .ULong(0x00FF0000)
       .LightLevel(u"room.jpg", 6);
   auto ball = ReadAs<DS_GlassBallLight>(wire.bytes());
   ASSERT_TRUE(ball);
@@ -226,9 +237,14 @@ TEST(LightDocument, GlassBallLight) {
 TEST(LightDocument, MatrixCodeLight) {
   Wire wire;
   wire.Level(u"DS_MatrixCodeLight", 1)
-      .UInt(0).UInt(100).UInt(1)
-      .Int(1).Int(1).Int(0)
-      .ULong(0x0000FF00).ULong(0x00FFFFFF)
+      .UInt(0)
+      .UInt(100)
+      .UInt(1)
+      .Int(1)
+      .Int(1)
+      .Int(0)
+      .ULong(0x0000FF00)
+      .ULong(0x00FFFFFF)
       .UInt(50)
       .LightLevel(kModule, 5);
   auto code = ReadAs<DS_MatrixCodeLight>(wire.bytes());
@@ -266,24 +282,79 @@ TEST(LightDocument, DefaultsAsWritten) {
   };
   cases[0].expected.LightLevel(kModule, 5);
   // The embedded scene's water ring light holds exactly these defaults.
-  cases[1].expected.Level(u"DS_WaterRingLight", 2)
-      .UInt(0).UInt(0).UInt(0).UInt(50).UInt(50).UInt(20).UInt(30).UInt(90).UInt(50).Int(0)
+  cases[1]
+      .expected.Level(u"DS_WaterRingLight", 2)
+      .UInt(0)
+      .UInt(0)
+      .UInt(0)
+      .UInt(50)
+      .UInt(50)
+      .UInt(20)
+      .UInt(30)
+      .UInt(90)
+      .UInt(50)
+      .Int(0)
       .LightLevel(kModule, 5);
-  cases[2].expected.Level(u"FakeLake2D", 2)
-      .UInt(100).UInt(50).UInt(25).UInt(100).UInt(31).UInt(58).UInt(25).UInt(7).Int(1)
-      .ULong(0x408000).String(lake.bumpMapRef.guid.ToString()).String(u"").Bool(true)
+  cases[2]
+      .expected.Level(u"FakeLake2D", 2)
+      .UInt(100)
+      .UInt(50)
+      .UInt(25)
+      .UInt(100)
+      .UInt(31)
+      .UInt(58)
+      .UInt(25)
+      .UInt(7)
+      .Int(1)
+      .ULong(0x408000)
+      .String(lake.bumpMapRef.guid.ToString())
+      .String(u"")
+      .Bool(true)
       .LightLevel(kModule, 5);
   cases[3].expected.Level(u"FakeUndervater", 1).UInt(50).LightLevel(kModule, 5);
-  cases[4].expected.Level(u"DS_FlameLight", 1)
-      .Int(1).Int(1).UInt(0).UInt(50).Link(kModule, 62).Link(kModule, 63)
-      .UInt(50).UInt(25).UInt(88).Link(kModule, 7).Link(kModule, 8)
+  cases[4]
+      .expected.Level(u"DS_FlameLight", 1)
+      .Int(1)
+      .Int(1)
+      .UInt(0)
+      .UInt(50)
+      .Link(kModule, 62)
+      .Link(kModule, 63)
+      .UInt(50)
+      .UInt(25)
+      .UInt(88)
+      .Link(kModule, 7)
+      .Link(kModule, 8)
       .LightLevel(kModule, 5);
-  cases[5].expected.Level(u"DS_GlassBallLight", 1)
-      .Link(kModule, 58).Link(kModule, 59).Link(kModule, 60).Link(kModule, 5)
-      .UInt(0).Point(0, 0).UInt(100).UInt(0).Int(1).Int(1).Int(0).Int(0).Int(3)
-      .ULong(0).ULong(0).LightLevel(kModule, 5);
-  cases[6].expected.Level(u"DS_MatrixCodeLight", 1)
-      .UInt(16).UInt(20).UInt(50).Int(0).Int(0).Int(2).ULong(0).ULong(0).UInt(0)
+  cases[5]
+      .expected.Level(u"DS_GlassBallLight", 1)
+      .Link(kModule, 58)
+      .Link(kModule, 59)
+      .Link(kModule, 60)
+      .Link(kModule, 5)
+      .UInt(0)
+      .Point(0, 0)
+      .UInt(100)
+      .UInt(0)
+      .Int(1)
+      .Int(1)
+      .Int(0)
+      .Int(0)
+      .Int(3)
+      .ULong(0)
+      .ULong(0)
+      .LightLevel(kModule, 5);
+  cases[6]
+      .expected.Level(u"DS_MatrixCodeLight", 1)
+      .UInt(16)
+      .UInt(20)
+      .UInt(50)
+      .Int(0)
+      .Int(0)
+      .Int(2)
+      .ULong(0)
+      .ULong(0)
+      .UInt(0)
       .LightLevel(kModule, 5);
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,21 +409,26 @@ TEST(LightDocument, DumpFieldNamesAndPackBack) {
     Names fields;
   };
   const Case cases[] = {
-      {[] { return std::make_unique<DS_WaterRingLight>(); }, "DS_WaterRingLight",
+      {[] { return std::make_unique<DS_WaterRingLight>(); },
+       "DS_WaterRingLight",
        {"waterSpeed", "rowDensity", "columnDensity", "dropStrength", "persistence",
         "refractionDepth", "dropsPerMinute", "highlight", "highlightPower", "waterMode"}},
-      {[] { return std::make_unique<FakeLake2D>(); }, "FakeLake2D",
+      {[] { return std::make_unique<FakeLake2D>(); },
+       "FakeLake2D",
        {"bumpTiling", "lakeSpeed", "lakeHeight", "bumpFade", "tintOpacity", "tintFade",
         "bumpAmplitude", "bandHeight", "reflectionSize", "tintColour", "bumpMapRef"}},
       {[] { return std::make_unique<FakeUndervater>(); }, "FakeUndervater", {"underwaterSpeed"}},
-      {[] { return std::make_unique<DS_FlameLight>(); }, "DS_FlameLight",
-       {"flameOn", "hazeOn", "flameBase", "flameSpeed", "distortionMap", "hazeEffect",
-        "hazeSpeed", "hazeStrength", "hazeScale", "flameTexture", "noiseTexture"}},
-      {[] { return std::make_unique<DS_GlassBallLight>(); }, "DS_GlassBallLight",
+      {[] { return std::make_unique<DS_FlameLight>(); },
+       "DS_FlameLight",
+       {"flameOn", "hazeOn", "flameBase", "flameSpeed", "distortionMap", "hazeEffect", "hazeSpeed",
+        "hazeStrength", "hazeScale", "flameTexture", "noiseTexture"}},
+      {[] { return std::make_unique<DS_GlassBallLight>(); },
+       "DS_GlassBallLight",
        {"highlightPicture", "rimPicture", "shadowPicture", "backdropPicture", "ballSpeed",
-        "ballPosition", "ballSize", "ballZoom", "highlightOn", "rimOn", "shadowOn",
-        "backdropMode", "ballMotion", "topColour", "bottomColour"}},
-      {[] { return std::make_unique<DS_MatrixCodeLight>(); }, "DS_MatrixCodeLight",
+        "ballPosition", "ballSize", "ballZoom", "highlightOn", "rimOn", "shadowOn", "backdropMode",
+        "ballMotion", "topColour", "bottomColour"}},
+      {[] { return std::make_unique<DS_MatrixCodeLight>(); },
+       "DS_MatrixCodeLight",
        {"cellSize", "codeDensity", "flickerCount", "sparkleOn", "backgroundMode", "streamMode",
         "codeColour", "brightColour", "codeFade"}},
   };
@@ -426,7 +502,16 @@ TEST(LightVersions, WaterRingVersionOneReadsOnlyTheMode) {
   Wire old, current;
   old.Level(u"DS_WaterRingLight", 1).Int(1).LightLevel(kModule, 5);
   current.Level(u"DS_WaterRingLight", 2)
-      .UInt(0).UInt(0).UInt(0).UInt(50).UInt(50).UInt(20).UInt(30).UInt(90).UInt(50).Int(1)
+      .UInt(0)
+      .UInt(0)
+      .UInt(0)
+      .UInt(50)
+      .UInt(50)
+      .UInt(20)
+      .UInt(30)
+      .UInt(90)
+      .UInt(50)
+      .Int(1)
       .LightLevel(kModule, 5);
   auto light = ReadAs<DS_WaterRingLight>(old.bytes());
   ASSERT_TRUE(light);
@@ -447,8 +532,19 @@ TEST(LightVersions, FakeLakeVersionOneReadsOnlyTheBumpMapReference) {
 
   Wire current;
   current.Level(u"FakeLake2D", 2)
-      .UInt(100).UInt(50).UInt(25).UInt(100).UInt(31).UInt(58).UInt(25).UInt(7).Int(1)
-      .ULong(0x408000).String(guid).String(u"m").Bool(false)
+      .UInt(100)
+      .UInt(50)
+      .UInt(25)
+      .UInt(100)
+      .UInt(31)
+      .UInt(58)
+      .UInt(25)
+      .UInt(7)
+      .Int(1)
+      .ULong(0x408000)
+      .String(guid)
+      .String(u"m")
+      .Bool(false)
       .LightLevel(kModule, 5);
   EXPECT_EQ(testutil::WriteBytes(*lake), current.bytes());
 }
@@ -479,7 +575,8 @@ TEST(LightPicture, ChangesRebindButReadingDoesNot) {
 }
 
 TEST(LightRegistryLookup, OnlyLightNamesAreFound) {
-  for (const char16_t* name : {u"DS_SlideContainer", u"DS_WavesFX", u"ds_2d_light", u"FakeUnderwater"}) {
+  for (const char16_t* name :
+       {u"DS_SlideContainer", u"DS_WavesFX", u"ds_2d_light", u"FakeUnderwater"}) {
     SCOPED_TRACE(doc::Utf8FromUtf16(name));
     Wire wire;
     wire.Level(name, 1);
@@ -490,8 +587,17 @@ TEST(LightRegistryLookup, OnlyLightNamesAreFound) {
 TEST(LightRegistryLookup, TruncatedLightFailsCleanly) {
   Wire wire;
   wire.Level(u"DS_FlameLight", 1)
-      .Int(1).Int(1).UInt(0).UInt(50).Link(kModule, 62).Link(kModule, 63)
-      .UInt(50).UInt(25).UInt(88).Link(u"fire.png", 7).Link(kModule, 8)
+      .Int(1)
+      .Int(1)
+      .UInt(0)
+      .UInt(50)
+      .Link(kModule, 62)
+      .Link(kModule, 63)
+      .UInt(50)
+      .UInt(25)
+      .UInt(88)
+      .Link(u"fire.png", 7)
+      .Link(kModule, 8)
       .LightLevel(u"pic.jpg", 5);
   const auto& full = wire.bytes();
   for (size_t n = 0; n < full.size(); ++n) {

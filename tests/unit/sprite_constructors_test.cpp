@@ -50,9 +50,15 @@ Levels LevelsOf(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-// Non-default values in every field of the sprite level.
+// Non-default values in every field of the sprite level and the levels below it (the placement's
+// pixel edges follow its fractions and the picture size, none here).
 void FillSprite(DS_BaseSpriteProp& s) {
   s.name = u"Shoal";
+  s.x0 = 0.125f;
+  s.x1 = 0.875f;
+  s.y0 = 0.25f;
+  s.y1 = 0.75f;
+  s.spareFlag = true;
   s.speed.value = 70;
   s.spriteCount.value = 7;
   s.spriteSize.value = 33;
@@ -79,6 +85,9 @@ void FillSprite(DS_BaseSpriteProp& s) {
 
 void ExpectSpriteFilled(const DS_BaseSpriteProp& s) {
   EXPECT_EQ(s.name, u"Shoal");
+  EXPECT_EQ((std::vector<float>{s.x0, s.x1, s.y0, s.y1}),
+            (std::vector<float>{0.125f, 0.875f, 0.25f, 0.75f}));
+  EXPECT_TRUE(s.spareFlag);
   EXPECT_EQ(s.speed.value, 70u);
   EXPECT_EQ(s.spriteCount.value, 7u);
   EXPECT_EQ(s.spriteSize.value, 33u);
@@ -122,13 +131,32 @@ void ExpectStatObjFilled(const DS_StatObjConstructor& s) {
   EXPECT_EQ(s.rotationAngle.value, 30u);
 }
 
-// Every sprite kind: how to make one with non-default values of its own, how to check them, and
-// the levels in front of the sprite level.
+// The sprite level as FillSprite leaves it, at the current versions, written value by value.
+void WireSpriteLevel(testutil::Wire& w) {
+  w.Level(u"DS_BaseSpriteProp", 6);
+  w.Level(u"DS_ViewObjCtrl", 2).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0);
+  w.Float(0.125f).Float(0.875f).Float(0.25f).Float(0.75f).Bool(true).UInt(70);
+  w.Level(u"DS_ABObj_Constructor", 1).String(u"Shoal");
+  w.UInt(7).UInt(33).UInt(68).Int(1).ULong(0x00123456);
+  w.Float(2.5f).Float(0.125f).Float(0.875f).Float(0.375f).Float(1.75f);
+  w.Link(u"common_res.dll", 39).Link(u"/pictures/overlay.png", 1234567890123);
+  w.UInt(4).Float(0.75f).UInt(20).Float(15.0f).Bool(true);
+  w.Int(1).Int(1).Int(2).Int(3);
+}
+
+// The static object's level with FillStatObj's values.
+void WireStatObjLevel(testutil::Wire& w) {
+  w.Level(u"DS_StatObjConstructor", 2).Int(10).Int(110).Int(20).Int(70).Int(60).Int(45).UInt(30);
+}
+
+// Every sprite kind: how to make one with non-default values of its own, how to check them, the
+// levels in front of the sprite level, and those levels written value by value.
 struct Kind {
   const char* name;
   std::function<std::unique_ptr<DS_BaseSpriteProp>()> make;
   std::function<void(const DS_BaseSpriteProp&)> check;
   Levels head;
+  std::function<void(testutil::Wire&)> wire;
 };
 
 template <class T>
@@ -141,18 +169,34 @@ std::unique_ptr<DS_BaseSpriteProp> Filled(const std::function<void(T&)>& own) {
 
 template <class T>
 Kind MakeKind(const char* name, std::function<void(T&)> own, std::function<void(const T&)> check,
-              Levels head) {
+              Levels head, std::function<void(testutil::Wire&)> wire) {
   return {name, [own] { return Filled<T>(own); },
           [check](const DS_BaseSpriteProp& s) {
             const T* typed = dynamic_cast<const T*>(&s);
             ASSERT_NE(typed, nullptr);
             check(*typed);
           },
-          std::move(head)};
+          std::move(head), std::move(wire)};
 }
 
+// Levels written in front of another kind's.
+std::function<void(testutil::Wire&)> Before(const char16_t* level,
+                                            std::function<void(testutil::Wire&)> rest) {
+  return [level, rest](testutil::Wire& w) {
+    w.Level(level, 1);
+    rest(w);
+  };
+}
+
+const std::function<void(testutil::Wire&)> kFishWire = [](testutil::Wire& w) {
+  w.Level(u"DS_FishConstructor", 1).Float(12.5f).Float(7.25f);
+};
+const std::function<void(testutil::Wire&)> kFlowWire = [](testutil::Wire& w) {
+  w.Level(u"DS_FlowConstructor", 3).UInt(135).UInt(4).UInt(2).Float(250.0f).Int(3);
+};
+
 template <class T>
-Kind FishKind(const char* name, Levels head) {
+Kind FishKind(const char* name, Levels head, std::function<void(testutil::Wire&)> wire) {
   return MakeKind<T>(
       name,
       [](T& f) {
@@ -163,11 +207,11 @@ Kind FishKind(const char* name, Levels head) {
         EXPECT_EQ(f.maxSpeedX, 12.5f);
         EXPECT_EQ(f.maxSpeedY, 7.25f);
       },
-      std::move(head));
+      std::move(head), std::move(wire));
 }
 
 template <class T>
-Kind FlowKind(const char* name, Levels head) {
+Kind FlowKind(const char* name, Levels head, std::function<void(testutil::Wire&)> wire) {
   return MakeKind<T>(
       name,
       [](T& f) {
@@ -184,7 +228,7 @@ Kind FlowKind(const char* name, Levels head) {
         EXPECT_EQ(f.flowSpeed, 250.0f);
         EXPECT_EQ(f.orientation.value, 3);
       },
-      std::move(head));
+      std::move(head), std::move(wire));
 }
 
 std::vector<Kind> AllKinds() {
@@ -196,19 +240,26 @@ std::vector<Kind> AllKinds() {
     return first;
   };
   auto none = [](auto&) {};
+  auto level = [](const char16_t* name) { return [name](testutil::Wire& w) { w.Level(name, 1); }; };
   return {
-      FishKind<DS_FishConstructor>("fish", fish),
-      FishKind<DS_BirdConstructor>("bird", after({{"DS_BirdConstructor", 1}}, fish)),
-      FishKind<DS_GhostConstructor>("ghost", after({{"DS_GhostConstructor", 1}}, fish)),
-      FlowKind<DS_FlowConstructor>("flow", flow),
-      FlowKind<DS_RainConstructor>("rain", after({{"DS_RainConstructor", 1}}, flow)),
+      FishKind<DS_FishConstructor>("fish", fish, kFishWire),
+      FishKind<DS_BirdConstructor>("bird", after({{"DS_BirdConstructor", 1}}, fish),
+                                   Before(u"DS_BirdConstructor", kFishWire)),
+      FishKind<DS_GhostConstructor>("ghost", after({{"DS_GhostConstructor", 1}}, fish),
+                                    Before(u"DS_GhostConstructor", kFishWire)),
+      FlowKind<DS_FlowConstructor>("flow", flow, kFlowWire),
+      FlowKind<DS_RainConstructor>("rain", after({{"DS_RainConstructor", 1}}, flow),
+                                   Before(u"DS_RainConstructor", kFlowWire)),
       MakeKind<DS_GrassConstructor>(
           "grass", [](auto& g) { g.swayAngle = 5.5f; },
-          [](const auto& g) { EXPECT_EQ(g.swayAngle, 5.5f); }, {{"DS_GrassConstructor", 1}}),
+          [](const auto& g) { EXPECT_EQ(g.swayAngle, 5.5f); }, {{"DS_GrassConstructor", 1}},
+          [](testutil::Wire& w) { w.Level(u"DS_GrassConstructor", 1).Float(5.5f); }),
       MakeKind<DS_GodRayConstructor>(
           "god ray", [](auto& g) { g.rayAngle.value = 95; },
-          [](const auto& g) { EXPECT_EQ(g.rayAngle.value, 95u); }, {{"DS_GodRayConstructor", 1}}),
-      MakeKind<DS_SparkleConstructor>("sparkle", none, none, {{"DS_SparkleConstructor", 1}}),
+          [](const auto& g) { EXPECT_EQ(g.rayAngle.value, 95u); }, {{"DS_GodRayConstructor", 1}},
+          [](testutil::Wire& w) { w.Level(u"DS_GodRayConstructor", 1).UInt(95); }),
+      MakeKind<DS_SparkleConstructor>("sparkle", none, none, {{"DS_SparkleConstructor", 1}},
+                                      level(u"DS_SparkleConstructor")),
       MakeKind<DS_FogConstructor>(
           "fog",
           [](auto& f) {
@@ -219,9 +270,12 @@ std::vector<Kind> AllKinds() {
             EXPECT_EQ(f.driftX, 15.0f);
             EXPECT_EQ(f.driftY, -3.0f);
           },
-          {{"DS_FogConstructor", 1}}),
-      MakeKind<DS_LightingConstructor>("lightning", none, none, {{"DS_LightingConstructor", 1}}),
-      MakeKind<DS_StatObjConstructor>("static object", FillStatObj, ExpectStatObjFilled, stat),
+          {{"DS_FogConstructor", 1}},
+          [](testutil::Wire& w) { w.Level(u"DS_FogConstructor", 1).Float(15.0f).Float(-3.0f); }),
+      MakeKind<DS_LightingConstructor>("lightning", none, none, {{"DS_LightingConstructor", 1}},
+                                       level(u"DS_LightingConstructor")),
+      MakeKind<DS_StatObjConstructor>("static object", FillStatObj, ExpectStatObjFilled, stat,
+                                      WireStatObjLevel),
       MakeKind<DS_FlowerConstructor>(
           "flower",
           [](auto& f) {
@@ -232,7 +286,11 @@ std::vector<Kind> AllKinds() {
             ExpectStatObjFilled(f);
             EXPECT_EQ(f.swayAngle, 2.5f);
           },
-          after({{"DS_FlowerConstructor", 1}}, stat)),
+          after({{"DS_FlowerConstructor", 1}}, stat),
+          [](testutil::Wire& w) {
+            w.Level(u"DS_FlowerConstructor", 1).Float(2.5f);
+            WireStatObjLevel(w);
+          }),
   };
 }
 
@@ -242,8 +300,12 @@ const Levels kSpriteTail = {
 TEST(SpriteConstructorsRoundTrip, EveryKindReadsBackThroughTheRegistry) {
   for (const Kind& kind : AllKinds()) {
     SCOPED_TRACE(kind.name);
+    testutil::Wire wire;
+    kind.wire(wire);
+    WireSpriteLevel(wire);
+    const std::vector<uint8_t>& bytes = wire.bytes();
     auto original = kind.make();
-    const auto bytes = testutil::WriteBytes(*original);
+    EXPECT_EQ(testutil::WriteBytes(*original), bytes);
 
     auto read = Read(bytes);
     ASSERT_NE(read, nullptr);
@@ -299,7 +361,13 @@ TEST(SpriteConstructorsRoundTrip, SwarmOf3DObjectsReadsBackAndRecomputesItsDrift
   swarm.wobbleChangeRate.value = 6;
   swarm.spinRate.value = 150;
   swarm.driftAngle = 270;  // stored directly: the vectors still belong to angle 0
-  const auto bytes = testutil::WriteBytes(swarm);
+  testutil::Wire wire;
+  wire.Level(u"DS_3D_in_2D_array_Constructor", 1).String(u"Leaves").UInt(12);
+  wire.Record(swarm.meshRecord).Record(swarm.textureRecord);
+  wire.UInt(40).UInt(60).UInt(5).UInt(6).UInt(150).UInt(270);
+  wire.Level(u"DS_ABObj_Constructor", 1).String(u"Leaves");
+  const std::vector<uint8_t>& bytes = wire.bytes();
+  EXPECT_EQ(testutil::WriteBytes(swarm), bytes);
 
   auto read = ReadAs<DS_3D_in_2D_array_Constructor>(bytes);
   ASSERT_NE(read, nullptr);

@@ -2,13 +2,15 @@
 //   scenetool dump FILE | --builtin      the whole document as JSON
 //   scenetool unpack FILE DIR            DIR/scene.json plus every embedded file beside it
 //   scenetool pack DIR/scene.json -o FILE
-//   scenetool check FILE                 "ok", or why the document cannot be read (exit 1)
+//   scenetool check FILE                 "ok", or why the document cannot be read or which of
+//                                        its files do not decode (exit 1)
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 
+#include "document/embedded_files.h"
 #include "document/json_archive.h"
 #include "document/load_scene.h"
 #ifdef SP_WITH_BUILTIN
@@ -110,9 +112,14 @@ int Pack(const fs::path& json, const std::string& output) {
   return 0;
 }
 
+// The stream, then every file it carries through the reader the player uses for it.
 int Check(const std::string& file) {
   const std::vector<uint8_t> bytes = doc::ReadFileBytes(file);
-  doc::ReadDocumentBytes(bytes.data(), bytes.size());
+  const doc::Document document = doc::ReadDocumentBytes(bytes.data(), bytes.size());
+  const std::vector<doc::EmbeddedFileFault> faults = doc::CheckEmbeddedFiles(*document.resources);
+  for (const doc::EmbeddedFileFault& fault : faults)
+    std::cout << "bad embedded file \"" << fault.file << "\": " << fault.reason << "\n";
+  if (!faults.empty()) return 1;
   std::cout << "ok\n";
   return 0;
 }

@@ -1,8 +1,6 @@
 #include "platform/gfx/d3dx_texture.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "platform/files/read_file.h"
 #include "platform/image/image.h"
 
 namespace gfx {
@@ -44,9 +42,10 @@ TexturePtr CreateTextureFromMemory(Device& device, const uint8_t* data, size_t s
 
 TexturePtr CreateTextureFromFile(Device& device, const std::string& path, const TextureLoad& load,
                                  ImageInfo* info) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Pictures named by a document: no picture within the budget needs more bytes than this.
+  constexpr uint64_t kMaxPictureFileBytes = 256u << 20;
+  std::vector<uint8_t> bytes;
+  if (!files::ReadWholeFile(path, kMaxPictureFileBytes, &bytes)) return nullptr;
   return CreateTextureFromMemory(device, bytes.data(), bytes.size(), load, info);
 }
 

@@ -93,8 +93,7 @@ bool DecodeDds(const uint8_t* data, size_t size, Image* out) {
   uint32_t mipCount = (flags & kMipCount) ? U32(h + 24) : 1;
   PixelFormat pf{U32(h + 72), U32(h + 76), U32(h + 80), U32(h + 84),
                  U32(h + 88), U32(h + 92), U32(h + 96), U32(h + 100)};
-  if (width == 0 || height == 0 || width > kMaxImageExtent || height > kMaxImageExtent)
-    return false;
+  if (!WithinImageBudget(width, height)) return false;
   Format format = (pf.flags & kFourCC) ? FromFourCC(pf.fourCC) : FromMasks(pf);
   if (format == Format::Unknown) return false;
   if (mipCount == 0) mipCount = 1;

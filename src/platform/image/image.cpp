@@ -6,53 +6,10 @@
 #include <cstring>
 
 #include "platform/image/dds.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_MAX_DIMENSIONS 8192
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "platform/image/decoders.h"
 
 namespace gfx {
 namespace {
-
-bool DecodeWithStb(const uint8_t* data, size_t size, Image* out) {
-  if (size == 0 || size > size_t(INT32_MAX)) return false;
-  int w = 0, h = 0, comp = 0;
-  stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);
-  if (!pixels) return false;
-  if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageExtent || uint32_t(h) > kMaxImageExtent) {
-    stbi_image_free(pixels);
-    return false;
-  }
-  // Like D3DX: a picture with an alpha channel keeps it, one without gets an opaque X channel.
-  bool alpha = comp == 2 || comp == 4;
-  out->format = alpha ? Format::A8R8G8B8 : Format::X8R8G8B8;
-  out->width = uint32_t(w);
-  out->height = uint32_t(h);
-  std::vector<uint8_t> level(size_t(w) * h * 4);
-  for (size_t i = 0; i < size_t(w) * h; ++i) {
-    level[i * 4 + 0] = pixels[i * 4 + 2];
-    level[i * 4 + 1] = pixels[i * 4 + 1];
-    level[i * 4 + 2] = pixels[i * 4 + 0];
-    level[i * 4 + 3] = alpha ? pixels[i * 4 + 3] : 0xFF;
-  }
-  stbi_image_free(pixels);
-  out->levels.clear();
-  out->levels.push_back(std::move(level));
-  return true;
-}
 
 // Channel values before normalisation: 0..255 for unsigned bytes, signed integers for V formats.
 using Raw = std::array<float, 4>;
@@ -259,10 +216,18 @@ uint32_t NextPowerOfTwo(uint32_t v) {
   return p;
 }
 
+bool WithinImageBudget(uint64_t width, uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxImageExtent && height <= kMaxImageExtent &&
+         width * height <= kMaxImagePixels;
+}
+
 bool DecodeImage(const uint8_t* data, size_t size, Image* out) {
   *out = Image{};
   if (!data || size == 0) return false;
-  bool ok = IsDds(data, size) ? DecodeDds(data, size, out) : DecodeWithStb(data, size, out);
+  bool ok = IsDds(data, size)    ? DecodeDds(data, size, out)
+            : IsJpeg(data, size) ? DecodeJpeg(data, size, out)
+            : IsPng(data, size)  ? DecodePng(data, size, out)
+                                 : DecodeBmpOrTga(data, size, out);
   if (!ok) *out = Image{};
   return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Image decoding and resampling behind texture creation: JPEG, PNG, BMP and TGA through stb_image,
-// DDS through our own reader, and the D3DX-style size rounding and filters.
+// Image decoding and resampling behind texture creation: JPEG through libjpeg-turbo, PNG through
+// libpng, BMP and TGA through stb_image, DDS through our own reader; and the D3DX-style size
+// rounding and filters.
 #include <cstdint>
 #include <vector>
 
@@ -29,9 +30,12 @@ enum class Filter : uint8_t {
 // read completely; never reads outside [data, data + size).
 bool DecodeImage(const uint8_t* data, size_t size, Image* out);
 
-// Sizes beyond this are refused by the decoders, so a hostile header cannot make us allocate
-// without bound.
+// The budget of one picture, checked on the header before any texel is allocated, so a few
+// bytes cannot make us allocate without bound: at most 8192 on a side and 2^25 texels
+// (8192 x 4096; an 8K UHD picture fits).
 constexpr uint32_t kMaxImageExtent = 8192;
+constexpr uint64_t kMaxImagePixels = uint64_t(1) << 25;
+bool WithinImageBudget(uint64_t width, uint64_t height);
 
 uint32_t NextPowerOfTwo(uint32_t v);
 

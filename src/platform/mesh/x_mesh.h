@@ -1,8 +1,8 @@
 #pragma once
-// `.x` meshes (text, binary and compressed) loaded through Assimp and brought back to what the
-// scene expects of D3DX: left-handed positions, Direct3D texture coordinates and winding, one
-// merged mesh of 32-byte position-normal-UV vertices with recomputed normals, 16-bit indices in
-// an optimised order, and its bounding sphere.
+// `.x` meshes (text, binary and compressed) as the scene expects D3DX to load them: every mesh of
+// the file merged into one in Direct3D's conventions (see x_file.h), 32-byte position-normal-UV
+// vertices with normals computed again from the faces, 16-bit indices in an optimised order,
+// and the bounding sphere.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +27,8 @@ struct MeshData {
   bool empty() const { return vertices.empty() || indices.empty(); }
 };
 
-// False (and an empty mesh) for anything that is not a readable `.x` mesh, or one too large for
-// 16-bit indices.
+// False (and an empty mesh) for anything that is not a readable `.x` mesh within the budgets of
+// x_file.h.
 bool LoadXMesh(const uint8_t* data, size_t size, MeshData* out);
 bool LoadXMeshFile(const std::string& path, MeshData* out);
 

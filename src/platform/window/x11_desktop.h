@@ -36,10 +36,11 @@ void IgnoreErrorsOn(Display* display);
 class X11ManagerWindow : public ManagerWindow, public EventSource {
  public:
   // Creates it as a child of host with host's size; null on failure. Messages go to queue.
-  static std::unique_ptr<X11ManagerWindow> Create(Display* display, Window host, MessageQueue& queue);
+  static std::unique_ptr<X11ManagerWindow> Create(Display* display, Window host,
+                                                  MessageQueue& queue);
   ~X11ManagerWindow() override;
 
-  player::NativeWindow Native() override { return window_; }
+  NativeWindow Native() override { return window_; }
   void Show(bool show) override;
   void KeepAtBottom() override;
   void Destroy() override;

@@ -1,0 +1,23 @@
+{
+  "format": "sceneporter-effect",
+  "version": 1,
+  "parameters": [
+    {"name": "SceneTex", "type": "texture"},
+    {"name": "Bumpmap", "type": "texture"},
+    {"name": "stenght", "type": "float"},
+    {"name": "Offset", "type": "float2"},
+    {"name": "bump_scale", "type": "float2", "default": [1, 1]}
+  ],
+  "samplers": [
+    {"name": "SceneSampler", "texture": "SceneTex",
+     "minFilter": "linear", "magFilter": "linear", "addressU": "clamp", "addressV": "clamp"},
+    {"name": "BumpSampler", "texture": "Bumpmap",
+     "minFilter": "linear", "magFilter": "linear", "addressU": "wrap", "addressV": "wrap"}
+  ],
+  "techniques": [
+    {"name": "BumpmapDistortLow2", "passes": [
+      {"states": {"AlphaBlendEnable": false},
+       "pixelShader": "void ps_main() {\n  vec2 uv = iT0.xy;\n  vec2 tile = uv * bump_scale;\n  // Two layers of the map drifting apart, so the shimmer never looks like one sliding sheet.\n  vec2 d = texture(BumpSampler, tile + Offset).rg * 0.65\n         + texture(BumpSampler, tile * 2.3 - Offset.yx * 1.7).rg * 0.35;\n  // Hot air rises from the fire: the shimmer is strongest low in the picture.\n  float rise = mix(0.35, 1.0, smoothstep(0.15, 0.85, uv.y));\n  oC0 = vec4(texture(SceneSampler, uv + d * stenght * rise).rgb, 1.0);\n}\n"}
+    ]}
+  ]
+}

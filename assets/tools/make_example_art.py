@@ -1,0 +1,596 @@
+#!/usr/bin/env python3
+"""Paints the background pictures of the example scenes into assets/examples/<scene>/.
+
+   fake_lake/mountain_lake.jpg     dawn over snowy mountains; the horizon sits at 62.5 % of the
+                                   height, where the fake lake's default lake height puts it
+   underwater/seabed.jpg           a sunlit seabed: sand ripples, rocks, kelp, light from above
+   flame/campfire_night.jpg        a starry night by a lake shore; a ring of stones and logs at the
+                                   bottom centre, where the flame light's fire stands
+   glass_ball/winter_village.jpg   a snowy village at dusk with lit windows (seen inside the ball)
+   falling_code/night_city.jpg     a dark green-tinted skyline at night
+   sky_effects/evening_sky.jpg     an evening sea under towering clouds: sun behind clouds on the
+                                   left, a storm on the right, mist over the headlands
+   garden/garden.jpg               a summer garden: lawn, hedge, trees, a path, an empty flower bed
+   falling_leaves/autumn_park.jpg  an autumn avenue of orange trees in warm light
+   clock/study_wall.jpg            a calm sage wall above a desk, with the clock's shadow at the
+                                   place the clock hangs
+   brush_effects/canal_night.jpg   houses along a canal at night: lit windows, street lamps, a
+                                   neon sign and dark water
+
+All 1920x1080 JPEG. usage: make_example_art.py [SCENE...]   (default: all)
+Deterministic: each picture has its own seed; numpy and PIL only.
+"""
+import os
+import sys
+
+import numpy as np
+
+import paint
+from paint import blur, glow, lerp, rgb, smoothstep
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.join(HERE, "..", "examples")
+W, H = 1920, 1080
+
+
+def save(img, scene, name, rng, quality=85):
+    folder = os.path.join(EXAMPLES, scene)
+    os.makedirs(folder, exist_ok=True)
+    paint.save_jpeg(img, os.path.join(folder, name), rng, quality=quality)
+
+
+def vignette(img, strength=0.3, cy=0.5):
+    yy, xx = paint.grid(H, W)
+    v = 1 - strength * (((xx - W / 2) / (W / 2)) ** 2 * 0.8 + ((yy - H * cy) / (H * 0.7)) ** 2)
+    return img * np.clip(v, 0.4, 1)[..., None]
+
+
+def shade_ridge(rng, img, top, colour, haze_colour, haze, light_side=1.0, snow=0.0, lit_colour=None):
+    """Paints a mountain range under the crest row top. Each flank runs down and away from the
+    crest diagonally; flanks turned to the light (light_side +1: light from the right) are
+    brighter, snow lies on the upper slopes, haze thickens towards the foot."""
+    yy, xx = paint.grid(H, W)
+    mask = paint.below(H, W, top)
+    drop = np.clip(yy - top[None, :], 0, None)
+    slope = np.gradient(blur(top[None, :], 4)[0])
+    cols = np.arange(W)
+
+    def slope_at(x):
+        return np.interp(x, cols, slope)
+
+    right_flank = np.clip(slope_at(xx - drop * 0.8), 0, None)   # crest falling to the right
+    left_flank = np.clip(slope_at(xx + drop * 0.8), None, 0)    # crest falling to the left
+    facing = blur(np.tanh((right_flank + left_flank) * 1.6) * light_side, 2.5)
+    gullies = paint.fbm(rng, H, W, 6, 60, 4)
+    depth = np.clip(drop / max(1.0, float(np.mean(img.shape[0] - top))), 0, 1)
+    shade = np.clip(1 + 0.4 * facing + 0.08 * gullies, 0.5, 1.45)
+    body = colour * shade[..., None]
+    if lit_colour is not None:
+        body = lerp(body, lit_colour, np.clip(facing, 0, 1)[..., None] * 0.5)
+    if snow:
+        local = np.clip(drop / 220, 0, 1)
+        cover = smoothstep(0.55, 0.25, local + 0.25 * gullies) * snow
+        snow_colour = lerp(rgb("#b8c0e0"), rgb("#fff4ec"), smoothstep(-0.5, 0.6, facing)[..., None])
+        body = lerp(body, snow_colour, cover[..., None])
+    body = lerp(body, haze_colour, np.clip(haze + 0.4 * smoothstep(0.2, 1, depth), 0, 1)[..., None])
+    return img * (1 - mask[..., None]) + body * mask[..., None]
+
+
+# ---------------------------------------------------------------- fake lake
+def fake_lake():
+    rng = np.random.default_rng(101)
+    yy, xx = paint.grid(H, W)
+    horizon = int(0.625 * H)
+    sky = paint.vertical_gradient(H, W, [(0, rgb("#1b2a57")), (0.28, rgb("#4f6aa8")),
+                                         (0.5, rgb("#d9a7a0")), (0.625, rgb("#ffd6a6")), (1, rgb("#ffd6a6"))])
+    sun_x, sun_y = 0.70 * W, horizon - 120
+    sky += glow(yy, xx, sun_y, sun_x, 380, 1.4)[..., None] * rgb("#ffb27a") * 0.45
+    sky += glow(yy, xx, sun_y, sun_x, 90)[..., None] * rgb("#fff0d0") * 0.5
+    streaks = paint.clouds(rng, H, W, 14, 3, cover=0.35) * smoothstep(0.05, 0.2, yy / H) * (1 - smoothstep(0.35, 0.52, yy / H))
+    lit = np.clip(0.4 + glow(yy, xx, sun_y, sun_x, 700), 0, 1)[..., None]
+    sky = lerp(sky, lerp(rgb("#8a6f9a"), rgb("#ffc2a0"), lit), streaks[..., None] * 0.6)
+    img = sky
+    air = rgb("#d9b4a8")
+    far = paint.ridge_line(rng, W, horizon - 60, 300, 4)
+    far -= 60 * np.exp(-((np.arange(W) - 0.3 * W) / 260) ** 2)
+    far += 110 * np.exp(-((np.arange(W) - sun_x) / 180) ** 2)          # a pass for the sun
+    img = shade_ridge(rng, img, far, rgb("#555b8e"), air, 0.2, 1, snow=0.85, lit_colour=rgb("#d89a8a"))
+    mid = paint.ridge_line(rng, W, horizon - 15, 170, 7)
+    img = shade_ridge(rng, img, mid, rgb("#28335a"), air, 0.1, 1, snow=0.12, lit_colour=rgb("#7a5a6e"))
+    near = paint.ridge_line(rng, W, horizon + 2, 70, 10, sharp=False)
+    img = shade_ridge(rng, img, near, rgb("#1f3338"), air, 0.08, 1)
+    trees = paint.tree_line(rng, H, W, horizon + 2, 18, 55)
+    img = lerp(img, rgb("#142624"), trees[..., None] * 0.95)
+    rim = np.clip(trees - np.roll(trees, 2, axis=0), 0, 1) * glow(yy, xx, sun_y, sun_x, 420)
+    img += rim[..., None] * rgb("#ffc890") * 0.5
+    # The lake, for the still picture: the light replaces it with its own reflection.
+    lake = paint.water_reflection(rng, img, horizon, ripple=0.6)
+    t = ((np.arange(H - horizon) + 0.5) / (H - horizon))[:, None, None]
+    lake = lake * (0.85 - 0.3 * t) + rgb("#15303c") * (0.15 + 0.3 * t)
+    img = np.concatenate([img[:horizon], lake])
+    img[horizon:horizon + 2] *= 0.8
+    save(vignette(img, 0.25), "fake_lake", "mountain_lake.jpg", rng)
+
+
+# ---------------------------------------------------------------- underwater
+def kelp(rng, count, x_range, base_y, heights, width):
+    """Mask of wavy kelp fronds rising from base_y."""
+    def draw(d, s):
+        for _ in range(count):
+            x0 = rng.uniform(*x_range)
+            h = rng.uniform(*heights)
+            phase, sway = rng.uniform(0, 6.3), rng.uniform(15, 45)
+            n = 40
+            t = np.linspace(0, 1, n)
+            xs = x0 + sway * np.sin(t * 5 + phase) * t
+            ys = base_y - h * t
+            half = width * (0.35 + 0.65 * np.sin(np.pi * np.clip(t * 1.1, 0, 1)) ** 0.6) * rng.uniform(0.7, 1.2)
+            left = [((x - w) * s, y * s) for x, y, w in zip(xs, ys, half)]
+            right = [((x + w) * s, y * s) for x, y, w in zip(xs[::-1], ys[::-1], half[::-1])]
+            d.polygon(left + right, fill=255)
+    return paint.shape_mask(H, W, draw, 3)
+
+
+def underwater():
+    rng = np.random.default_rng(102)
+    yy, xx = paint.grid(H, W)
+    img = paint.vertical_gradient(H, W, [(0, rgb("#3fb6c9")), (0.25, rgb("#1786a3")),
+                                         (0.6, rgb("#0b5674")), (1, rgb("#06304a"))])
+    # Light from the surface: a bright rippled ceiling and broad shafts fanning down.
+    ceiling = (1 - smoothstep(0, 0.07 * H, yy)) * (0.6 + 0.4 * paint.fbm(rng, H, W, 6, 30, 3))
+    img += ceiling[..., None] * rgb("#bff4ff") * 0.5
+    angle = np.arctan2(xx - 0.42 * W, yy + 0.6 * H)
+    shafts = np.clip(paint.noise1d(rng, 2000, 60, 3)[np.clip(((angle + 1.2) / 2.4 * 1999).astype(int), 0, 1999)], 0, 1)
+    shafts *= (1 - smoothstep(0.1 * H, 0.85 * H, yy)) * 0.5
+    img += blur(shafts, 6)[..., None] * rgb("#a8f0ff") * 0.45
+    # Distant rocks in the blue haze.
+    far = paint.ridge_line(rng, W, 0.70 * H, 160, 5, sharp=False)
+    img = lerp(img, rgb("#0f5a72"), paint.below(H, W, far)[..., None] * 0.55)
+    # Sand: rippled, lit by caustics, fading into the blue with distance.
+    floor = 0.74 * H + 30 * paint.noise1d(rng, W, 3, 3)
+    sand_mask = paint.below(H, W, floor, 3)
+    depth = np.clip((yy - floor[None, :]) / (H - floor[None, :]), 0, 1)
+    ripples = np.sin(xx * 0.045 + 8 * paint.fbm(rng, H, W, 8, 10, 3) + yy * 0.02) * 0.5 + 0.5
+    caustic = 1 - np.abs(paint.fbm(rng, H, W, 14, 24, 3))
+    caustic = smoothstep(0.9, 0.985, caustic) * 0.6
+    sand = lerp(rgb("#6f8c80"), rgb("#d6c7a0"), (0.35 + 0.45 * depth + 0.12 * ripples)[..., None])
+    sand += caustic[..., None] * rgb("#e8fff8") * (0.15 + 0.25 * depth)[..., None]
+    sand = lerp(sand, rgb("#1a6a80"), (0.7 * (1 - depth) ** 1.5)[..., None])
+    img = lerp(img, sand, sand_mask[..., None])
+    # Rocks on the sand, lit from above.
+    def rocks(d, s):
+        for cx, cy, rx, ry in ((260, 880, 230, 120), (430, 930, 150, 90), (1560, 900, 260, 140),
+                               (1760, 960, 170, 95), (1100, 960, 90, 45)):
+            pts = []
+            phases = rng.uniform(0, 6.3, 3)
+            for a in np.linspace(0, 2 * np.pi, 60, endpoint=False):
+                r = 1 + 0.09 * np.sin(2 * a + phases[0]) + 0.06 * np.sin(3 * a + phases[1]) + 0.03 * np.sin(5 * a + phases[2])
+                pts.append(((cx + rx * r * np.cos(a)) * s, (cy + ry * r * np.sin(a) * (0.8 if np.sin(a) > 0 else 1.1)) * s))
+            d.polygon(pts, fill=255)
+    rock = paint.shape_mask(H, W, rocks, 3)
+    top_light = np.clip(rock - np.roll(blur(rock, 10), 14, axis=0), 0, 1)
+    rock_colour = lerp(rgb("#163c4c"), rgb("#4e7a7c"), (0.3 + 0.5 * paint.fbm(rng, H, W, 30, 50, 3) * 0.5 + 0.5 * top_light)[..., None])
+    img = lerp(img, rock_colour, rock[..., None])
+    # Kelp: far fronds hazy, near fronds dark green with light on one edge.
+    img = lerp(img, rgb("#1d6a5a"), kelp(rng, 10, (0, W), 0.80 * H, (250, 520), 10)[..., None] * 0.5)
+    near = kelp(rng, 7, (0, 0.22 * W), H + 20, (500, 900), 22) + kelp(rng, 6, (0.8 * W, W), H + 20, (450, 850), 22)
+    near = np.clip(near, 0, 1)
+    edge = np.clip(near - np.roll(near, 4, axis=1), 0, 1)
+    img = lerp(img, rgb("#1f4a2a"), near[..., None] * 0.95)
+    img += edge[..., None] * rgb("#8fd08a") * 0.35
+    # Drifting specks.
+    img += paint.stars(rng, H, W, 500, 1.0, 1.1)[..., None] * rgb("#cff6ff") * 0.35
+    save(vignette(img, 0.35), "underwater", "seabed.jpg", rng)
+
+
+# ---------------------------------------------------------------- flame
+def campfire():
+    rng = np.random.default_rng(103)
+    yy, xx = paint.grid(H, W)
+    horizon = int(0.62 * H)
+    img = paint.vertical_gradient(H, W, [(0, rgb("#03060f")), (0.35, rgb("#0a1226")),
+                                         (0.62, rgb("#1a2340")), (1, rgb("#1a2340"))])
+    band = np.exp(-(((yy - 0.9 * xx * 0.35) - 0.1 * H) / (0.12 * H)) ** 2) * paint.clouds(rng, H, W, 10, 20, 0.7)
+    img += band[..., None] * rgb("#3a4470") * 0.25                     # the milky way
+    img += paint.stars(rng, H, W, 900, 0.62, 1.0)[..., None] * rgb("#dfe8ff") * 0.9
+    moon_x, moon_y = 0.80 * W, 0.16 * H
+    img += glow(yy, xx, moon_y, moon_x, 160)[..., None] * rgb("#8fa0d0") * 0.35
+    img = paint.over(img, rgb("#f2f0e0"), 1 - smoothstep(34, 37, np.hypot(yy - moon_y, xx - moon_x)))
+    hills = paint.ridge_line(rng, W, horizon - 10, 110, 4, sharp=False)
+    img = lerp(img, rgb("#0b1322"), paint.below(H, W, hills)[..., None])
+    trees = paint.tree_line(rng, H, W, horizon + 4, 30, 90)
+    img = lerp(img, rgb("#05080d"), trees[..., None])
+    # A strip of lake with the moon's path on it.
+    lake = paint.below(H, W, np.full(W, horizon + 4.0)) * (1 - paint.below(H, W, np.full(W, horizon + 60.0), 2))
+    glitter = smoothstep(0.55, 0.85, paint.fbm(rng, H, W, 200, 60, 2)) * np.exp(-((xx - moon_x) / 90) ** 2)
+    img = lerp(img, rgb("#0c1630"), lake[..., None])
+    img += (lake * glitter)[..., None] * rgb("#d0d8ff") * 0.8
+    # Ground: dark grass warmed by the fire, a ring of stones and logs at the bottom centre.
+    ground = paint.below(H, W, np.full(W, horizon + 60.0), 2)
+    grass = lerp(rgb("#050806"), rgb("#121810"), paint.fbm(rng, H, W, 40, 160, 3)[..., None] * 0.5 + 0.5)
+    img = lerp(img, grass, ground[..., None])
+    fire_x, fire_y = 0.5 * W, 1005
+    warm = glow(yy, xx, fire_y, fire_x, 240, 1.8)
+    img += (warm * ground)[..., None] * rgb("#ff8a3c") * 0.4
+    img += (glow(yy, xx, fire_y - 200, fire_x, 600) * (1 - ground))[..., None] * rgb("#ff7a30") * 0.12
+
+    def stones(d, s):
+        for a in np.linspace(0, 2 * np.pi, 15, endpoint=False):
+            cx, cy = fire_x + 250 * np.cos(a), fire_y + 42 * np.sin(a)
+            rx, ry = rng.uniform(38, 58), rng.uniform(22, 32)
+            d.ellipse([(cx - rx) * s, (cy - ry) * s, (cx + rx) * s, (cy + ry) * s], fill=255)
+    stone = paint.shape_mask(H, W, stones, 3)
+    lit_side = np.clip(blur(stone, 3) - np.roll(blur(stone, 3), 8, axis=0), 0, 1)
+    stone_colour = lerp(rgb("#1a1716"), rgb("#e08850"), np.clip(warm * 0.6 + lit_side, 0, 1)[..., None] * 0.45)
+    img = lerp(img, rgb("#080605"), np.clip(blur(stone, 2) * 1.5, 0, 1)[..., None] * 0.8)
+    img = lerp(img, stone_colour, stone[..., None])
+
+    def logs(d, s):
+        for x0, y0, x1, y1 in ((fire_x - 200, fire_y + 25, fire_x + 120, fire_y - 25),
+                               (fire_x + 210, fire_y + 20, fire_x - 110, fire_y - 28),
+                               (fire_x - 60, fire_y + 35, fire_x + 40, fire_y - 40)):
+            d.line([(x0 * s, y0 * s), (x1 * s, y1 * s)], fill=255, width=int(30 * s))
+    wood = paint.shape_mask(H, W, logs, 3)
+    embers = smoothstep(0.55, 0.8, paint.fbm(rng, H, W, 60, 100, 2)) * wood
+    img = lerp(img, rgb("#2b1a10"), wood[..., None])
+    img += embers[..., None] * rgb("#ff6a1a") * 0.9
+    save(vignette(img, 0.3), "flame", "campfire_night.jpg", rng)
+
+
+# ---------------------------------------------------------------- glass ball
+def houses(rng, img, base_y, xs, roof_colour, wall_colours, window_light, window_share=0.6):
+    """Little gabled houses standing on base_y, with snow on the roofs and lit windows."""
+    masks = []
+    for x in xs:
+        w, h = rng.uniform(120, 190), rng.uniform(90, 140)
+        roof_h = w * rng.uniform(0.45, 0.6)
+        wall = paint.shape_mask(H, W, lambda d, s: d.rectangle([x * s, (base_y - h) * s, (x + w) * s, base_y * s], fill=255), 2)
+        roof = paint.shape_mask(H, W, lambda d, s: d.polygon([((x - 12) * s, (base_y - h) * s), ((x + w / 2) * s, (base_y - h - roof_h) * s),
+                                                              ((x + w + 12) * s, (base_y - h) * s)], fill=255), 3)
+        img = lerp(img, wall_colours[rng.integers(len(wall_colours))], wall[..., None])
+        img = lerp(img, roof_colour, roof[..., None])
+        for wx in np.arange(x + 18, x + w - 30, 46):
+            for wy in (base_y - h + 22, base_y - h / 2 + 8):
+                lit = rng.random() < window_share
+                col = window_light if lit else rgb("#1c2336")
+                win = paint.shape_mask(H, W, lambda d, s: d.rectangle([wx * s, wy * s, (wx + 24) * s, (wy + 30) * s], fill=255), 2)
+                img = lerp(img, col, win[..., None])
+                if lit:
+                    yy, xx = paint.grid(H, W)
+                    img += glow(yy, xx, wy + 15, wx + 12, 30)[..., None] * window_light * 0.08
+        masks.append(roof)
+    return img, masks
+
+
+def winter_village():
+    rng = np.random.default_rng(104)
+    yy, xx = paint.grid(H, W)
+    img = paint.vertical_gradient(H, W, [(0, rgb("#0f1640")), (0.4, rgb("#3a3f7a")),
+                                         (0.62, rgb("#9a7fa8")), (0.7, rgb("#e0a8a0")), (1, rgb("#e0a8a0"))])
+    img += paint.stars(rng, H, W, 250, 0.4, 1.0)[..., None] * rgb("#ffffff") * 0.7
+    hills = paint.ridge_line(rng, W, 0.66 * H, 120, 3, sharp=False)
+    img = lerp(img, rgb("#8c93c0"), paint.below(H, W, hills)[..., None])
+    forest = paint.tree_line(rng, H, W, hills + 30, 40, 100, conifer_share=1.0)
+    img = lerp(img, rgb("#2a3358"), forest[..., None] * 0.9)
+    snow_line = 0.74 * H + 25 * paint.noise1d(rng, W, 3, 3)
+    snow = paint.below(H, W, snow_line, 2)
+    snow_colour = lerp(rgb("#c9cfee"), rgb("#eef0ff"), smoothstep(0.74 * H, H, yy)[..., None])
+    snow_colour += paint.fbm(rng, H, W, 20, 40, 3)[..., None] * 0.03
+    img = lerp(img, snow_colour, snow[..., None])
+    img, roofs = houses(rng, img, 0.80 * H, [180, 420, 760, 1180, 1460, 1700], rgb("#3a2a2e"),
+                        [rgb("#7a4a3a"), rgb("#8a6a4a"), rgb("#5a4a6a")], rgb("#ffc860"))
+    for roof in roofs:     # snow caps on the roofs
+        cap = np.clip(roof - np.roll(roof, 16, axis=0), 0, 1)
+        img = lerp(img, rgb("#f2f4ff"), cap[..., None])
+    # Snowy pines in the foreground.
+    pines = paint.tree_line(rng, H, W, 0.95 * H, 160, 260, spacing=(3.0, 6.0), conifer_share=1.0)
+    img = lerp(img, rgb("#1c2a3a"), pines[..., None])
+    img = lerp(img, rgb("#e6ecff"), (pines * smoothstep(0.45, 0.75, paint.fbm(rng, H, W, 60, 60, 3) * 0.5 + 0.5))[..., None] * 0.8)
+    bank = 0.95 * H + 14 * paint.noise1d(rng, W, 6, 3)
+    img = lerp(img, snow_colour, paint.below(H, W, bank, 3)[..., None])
+    save(vignette(img, 0.2), "glass_ball", "winter_village.jpg", rng)
+
+
+# ---------------------------------------------------------------- falling code
+def night_city():
+    rng = np.random.default_rng(105)
+    yy, xx = paint.grid(H, W)
+    img = paint.vertical_gradient(H, W, [(0, rgb("#010402")), (0.55, rgb("#04120a")), (0.8, rgb("#0a2214")), (1, rgb("#030805"))])
+    img += glow(yy, xx, 0.78 * H, 0.5 * W, 600, 2.5)[..., None] * rgb("#1a6a3a") * 0.25
+    for layer, (base, low, high, colour, lit) in enumerate(((0.86, 120, 420, "#06140c", 0.10), (0.95, 80, 330, "#030a06", 0.16))):
+        x = -20.0
+        while x < W:
+            bw, bh = rng.uniform(60, 170), rng.uniform(low, high)
+            top = base * H - bh
+            img[int(top):, int(max(0, x)):int(min(W, x + bw))] = rgb(colour)
+            for wy in np.arange(top + 12, base * H - 10, 16):
+                for wx in np.arange(x + 8, x + bw - 8, 14):
+                    if 0 <= wx < W - 6 and rng.random() < lit:
+                        b = rng.uniform(0.15, 0.55)
+                        img[int(wy):int(wy) + 6, int(wx):int(wx) + 5] = rgb("#3dff7a") * b * 0.5 + rgb(colour)
+            if rng.random() < 0.2:
+                img[int(top - 60):int(top), int(x + bw / 2):int(x + bw / 2) + 3] = rgb(colour)
+            x += bw + rng.uniform(0, 20)
+    img = blur(img, 0.6)
+    save(vignette(img, 0.4), "falling_code", "night_city.jpg", rng, quality=88)
+
+
+# ---------------------------------------------------------------- sky effects
+def cloud_layer(rng, img, cover, shadow, lit, light, light_dir=(1, 1), cells=(5, 9), edge=(0.45, 0.72)):
+    """Paints fractal clouds where cover (0..1) asks for them. Relief shading from the noise's
+    slope towards light_dir, plus light (0..1) for the glow of the sun behind them."""
+    n = paint.fbm(rng, H, W, cells[0], cells[1], 7, 0.55)
+    n = n / (2.5 * n.std()) * 0.5 + 0.5
+    density = smoothstep(edge[0], edge[1], 0.55 * cover + 0.45 * n)
+    dy, dx = light_dir
+    soft = blur(n, 5)
+    relief = soft - np.roll(np.roll(soft, dy * 10, axis=0), dx * 10, axis=1)
+    # Thin edges let the light through; thick middles stay in their own shadow.
+    shade = np.clip(0.4 + 4.0 * relief + light * (1.4 - 1.2 * density), 0, 1)
+    colour = lerp(shadow, lit, shade[..., None])
+    return lerp(img, colour, density[..., None])
+
+
+def evening_sky():
+    rng = np.random.default_rng(106)
+    yy, xx = paint.grid(H, W)
+    horizon = int(0.70 * H)
+    img = paint.vertical_gradient(H, W, [(0, rgb("#1a2050")), (0.3, rgb("#4a4a88")),
+                                         (0.55, rgb("#c07a86")), (0.7, rgb("#ffb070")), (1, rgb("#ffb070"))])
+    sun_x, sun_y = 0.27 * W, 0.30 * H
+    img += glow(yy, xx, sun_y, sun_x, 420, 1.2)[..., None] * rgb("#ffb060") * 0.55
+    # A big cloud hiding the sun, lit at its edges; a dark storm on the right.
+    sun_light = glow(yy, xx, sun_y, sun_x, 260)
+    cover = np.exp(-(((xx - sun_x) / 600) ** 2 + ((yy - sun_y + 20) / 210) ** 2))
+    img = cloud_layer(rng, img, cover, rgb("#4a3458"), rgb("#ffd8a0"), sun_light, (1, 0))
+    cover = np.exp(-(((xx - 0.82 * W) / 600) ** 2 + ((yy - 0.22 * H) / 300) ** 2))
+    img = cloud_layer(rng, img, cover, rgb("#1e1e34"), rgb("#7a6a92"), 0.25 * (1 - smoothstep(0, 0.4 * H, yy)), (1, -1))
+    rain = (1 - smoothstep(0.5 * H, horizon, yy)) * smoothstep(0.38 * H, 0.5 * H, yy)
+    rain *= np.exp(-((xx - 0.80 * W) / 280) ** 2) * (0.6 + 0.4 * paint.fbm(rng, H, W, 2, 50, 2))
+    img = lerp(img, rgb("#3a3650"), np.clip(rain, 0, 1)[..., None] * 0.45)
+    streaks = paint.clouds(rng, H, W, 16, 3, cover=0.3) * smoothstep(0.45 * H, 0.6 * H, yy) * (1 - smoothstep(0.64 * H, horizon, yy))
+    img = lerp(img, rgb("#d88a78"), streaks[..., None] * 0.5)
+    # Headlands with mist at their feet, then the sea with the sun's path.
+    left = paint.ridge_line(rng, W, horizon, 90, 4, sharp=False) + 200 * smoothstep(0.15 * W, 0.35 * W, np.arange(W))
+    right = paint.ridge_line(rng, W, horizon, 60, 5, sharp=False) + 200 * smoothstep(0.78 * W, 0.62 * W, np.arange(W))
+    for top, colour in ((left, "#3a2c48"), (right, "#2a2438")):
+        img = lerp(img, rgb(colour), paint.below(H, W, np.minimum(top, horizon + 1.0))[..., None])
+    mist = np.exp(-((yy - horizon + 10) / 30) ** 2) * (0.6 + 0.4 * paint.fbm(rng, H, W, 3, 10, 3))
+    img = lerp(img, rgb("#d8a8a8"), mist[..., None] * 0.45)
+    sea = paint.water_reflection(rng, img, horizon, ripple=2.0, blur_px=2)
+    t = ((np.arange(H - horizon) + 0.5) / (H - horizon))[:, None, None]
+    sea = sea * (0.55 - 0.2 * t) + rgb("#1a2440") * (0.45 + 0.2 * t)
+    path = np.exp(-((xx[horizon:] - sun_x) / (60 + 260 * t[..., 0])) ** 2)
+    glints = smoothstep(0.5, 0.8, paint.fbm(rng, H - horizon, W, 120, 40, 2)) * path
+    sea += glints[..., None] * rgb("#ffd8a0") * 0.6
+    img = np.concatenate([img[:horizon], sea])
+    save(vignette(img, 0.25), "sky_effects", "evening_sky.jpg", rng)
+
+
+# ---------------------------------------------------------------- garden
+def garden():
+    rng = np.random.default_rng(107)
+    yy, xx = paint.grid(H, W)
+    img = paint.vertical_gradient(H, W, [(0, rgb("#5b95d6")), (0.4, rgb("#a8cdef")), (1, rgb("#a8cdef"))])
+    puffs = paint.clouds(rng, H, W, 4, 8, 0.2) * (1 - smoothstep(0.1 * H, 0.35 * H, yy))
+    img = lerp(img, rgb("#ffffff"), puffs[..., None] * 0.8)
+    # Trees behind the hedge: heaped crowns in several greens, lit from the upper left.
+    for layer, (base, low, high, colour) in enumerate(((0.56, 330, 500, "#4f7a46"), (0.58, 260, 400, "#3d6b3a"))):
+        crowns = paint.tree_line(rng, H, W, base * H, low, high, spacing=(0.6, 1.0), conifer_share=0.1 if layer else 0.3)
+        leaf = paint.fbm(rng, H, W, 40, 70, 3)
+        crowns = smoothstep(0.35, 0.65, blur(crowns, 6) + 0.35 * leaf)    # leafy, frayed edges
+        light = np.clip(crowns - np.roll(np.roll(blur(crowns, 12), 18, axis=0), 12, axis=1), 0, 1)
+        body = rgb(colour) * (0.85 + 0.25 * leaf + 0.4 * light)[..., None]
+        img = lerp(img, body, crowns[..., None])
+    hedge_top = 0.47 * H + 6 * paint.noise1d(rng, W, 30, 2)
+    hedge = paint.below(H, W, hedge_top, 2)
+    hedge_colour = lerp(rgb("#2f5a2a"), rgb("#4e8040"), (paint.fbm(rng, H, W, 40, 160, 3) * 0.5 + 0.5)[..., None])
+    hedge_colour *= (1.1 - 0.35 * smoothstep(0.47 * H, 0.6 * H, yy))[..., None]
+    img = lerp(img, hedge_colour, hedge[..., None])
+    # Lawn with mowing stripes, a gravel path curving away, and a flower bed in front.
+    lawn_top = 0.58 * H
+    lawn = paint.below(H, W, np.full(W, lawn_top), 2)
+    depth = np.clip((yy - lawn_top) / (H - lawn_top), 0, 1)
+    stripes = (np.floor((xx - W / 2) / (120 + 500 * depth) + 0.5) % 2)
+    grass = lerp(rgb("#5f9a3c"), rgb("#79b04a"), (0.35 * stripes + 0.4 * (paint.fbm(rng, H, W, 60, 120, 3) * 0.5 + 0.5))[..., None])
+    grass *= (0.85 + 0.2 * depth)[..., None]
+    img = lerp(img, grass, lawn[..., None])
+    centre = 0.62 * W + 260 * np.sin(depth * 2.2) - 120 * depth
+    path_half = 30 + 260 * depth ** 1.3
+    path = (1 - smoothstep(path_half - 3, path_half + 3, np.abs(xx - centre))) * lawn
+    gravel = lerp(rgb("#b8a888"), rgb("#e0d4b8"), (paint.fbm(rng, H, W, 200, 300, 2) * 0.5 + 0.5)[..., None])
+    img = lerp(img, gravel, path[..., None])
+    bed_top = 0.86 * H + 8 * paint.noise1d(rng, W, 4, 2)
+    bed_end = 0.52 * W + 60 * np.sqrt(np.clip((yy - 0.86 * H) / (0.14 * H), 0, 1))   # rounded end
+    bed = paint.below(H, W, bed_top, 2) * (1 - smoothstep(bed_end - 3, bed_end + 3, xx))
+    soil = lerp(rgb("#3a2a1c"), rgb("#5a4230"), (paint.fbm(rng, H, W, 80, 160, 3) * 0.5 + 0.5)[..., None])
+    img = lerp(img, soil, bed[..., None])
+    img = lerp(img, rgb("#d8d0c0"), np.clip(paint.below(H, W, bed_top - 5, 1) - paint.below(H, W, bed_top, 1), 0, 1)[..., None] * bed.max(axis=0)[None, :, None] * 0.6)
+    save(vignette(img, 0.2), "garden", "garden.jpg", rng)
+
+
+# ---------------------------------------------------------------- falling leaves
+def autumn_park():
+    rng = np.random.default_rng(108)
+    yy, xx = paint.grid(H, W)
+    vx, vy = 0.5 * W, 0.52 * H                       # where the avenue meets the horizon
+    img = paint.vertical_gradient(H, W, [(0, rgb("#e8c48a")), (0.45, rgb("#fff0c8")), (1, rgb("#fff0c8"))])
+    img += glow(yy, xx, vy - 40, vx, 260)[..., None] * rgb("#fff4d8") * 0.5
+    # Ground: a leafy path running to the vanishing point between lawns of fallen leaves.
+    ground = paint.below(H, W, np.full(W, vy), 2)
+    depth = np.clip((yy - vy) / (H - vy), 0, 1)
+    path = 1 - smoothstep(0.9, 1.1, np.abs(xx - vx) / (12 + 300 * depth))
+    leaves = smoothstep(0.45, 0.75, paint.fbm(rng, H, W, 300, 300, 3) * 0.5 + 0.5)
+    patches = paint.fbm(rng, H, W, 6, 10, 3) * 0.5 + 0.5
+    lawn = lerp(lerp(rgb("#4a5a26"), rgb("#8a6a2a"), patches[..., None]), rgb("#e08a30"), leaves[..., None] * 0.8)
+    lawn *= (0.8 + 0.2 * depth)[..., None]
+    walk = lerp(rgb("#c8ac84"), rgb("#e0a050"), (leaves * 0.6)[..., None]) * (0.85 + 0.2 * depth)[..., None]
+    img = lerp(img, lerp(lawn, walk, path[..., None]), ground[..., None])
+    # Two rows of trees receding: trunks and heaped crowns of leaves, nearer ones bigger, their
+    # inner sides lit by the low sun at the end of the avenue.
+    fray = paint.fbm(rng, H, W, 90, 160, 3)
+    clusters = paint.fbm(rng, H, W, 30, 55, 4) * 0.5 + 0.5
+    for k in range(9, -1, -1):
+        for side in (-1, 1):
+            z = 1 / (1 + k * 0.55)                     # 1 nearest
+            x = vx + side * (60 + 620 * z)
+            base = vy + 480 * z
+            trunk_h, trunk_w = 470 * z, 30 * z
+            trunk = paint.shape_mask(H, W, lambda d, s: d.polygon([((x - trunk_w) * s, base * s), ((x - trunk_w * 0.6) * s, (base - trunk_h) * s),
+                                                                   ((x + trunk_w * 0.6) * s, (base - trunk_h) * s), ((x + trunk_w) * s, base * s)], fill=255), 2)
+            img = lerp(img, lerp(rgb("#2a1a12"), rgb("#8a7060"), 1 - z), trunk[..., None])
+            blobs = []
+            for _ in range(10):
+                blobs.append((x + rng.uniform(-1.0, 1.0) * 300 * z, base - trunk_h - rng.uniform(-0.2, 0.5) * 280 * z,
+                              rng.uniform(0.55, 0.95) * 260 * z))
+            crown = paint.shape_mask(H, W, lambda d, s: [d.ellipse([(cx - r) * s, (cy - r) * s, (cx + r) * s, (cy + r) * s], fill=255)
+                                                         for cx, cy, r in blobs], 1)
+            crown = smoothstep(0.4, 0.6, blur(crown, 3 + 6 * z) + 0.3 * fray)
+            top = min(cy - r for _, cy, r in blobs)
+            height = max(cy + r for _, cy, r in blobs) - top
+            hue = rng.uniform(0, 1)
+            base_colour = lerp(rgb("#a8361a"), rgb("#e89a28"), hue)
+            shade = (1.15 - 0.45 * np.clip((yy - top) / height, 0, 1)) * (0.7 + 0.5 * clusters)
+            inner = np.clip(-side * (xx - x) / (300 * z), 0, 1)
+            colour = base_colour * shade[..., None] + (inner * clusters)[..., None] * rgb("#ffd070") * 0.35
+            colour = lerp(colour, rgb("#f0dcb0"), (1 - z) * 0.55)
+            img = lerp(img, colour, crown[..., None])
+    img += glow(yy, xx, 0.2 * H, 0.35 * W, 700)[..., None] * rgb("#ffd890") * 0.12
+    save(vignette(img, 0.3), "falling_leaves", "autumn_park.jpg", rng)
+
+
+# ---------------------------------------------------------------- clock
+CLOCK_CENTRE, CLOCK_SIZE = (1240, 380), 420
+
+
+def study_wall():
+    rng = np.random.default_rng(109)
+    yy, xx = paint.grid(H, W)
+    desk = 0.80 * H
+    plaster = paint.fbm(rng, H, W, 60, 100, 4) * 0.5 + 0.5
+    wall = lerp(rgb("#7d8f78"), rgb("#9fb098"), plaster[..., None] * 0.3 + 0.5)
+    light = glow(yy, xx, 0.30 * H, 0.16 * W, 700, 1.1)
+    wall = wall * (0.72 + 0.45 * light)[..., None] + light[..., None] * rgb("#ffd8a0") * 0.12
+    img = wall
+    # The clock's soft shadow on the wall, down and right of where it hangs.
+    cx, cy = CLOCK_CENTRE
+    r = CLOCK_SIZE / 2
+    shadow = 1 - smoothstep(r - 24, r + 30, np.hypot(xx - cx - 14, yy - cy - 18))
+    img = img * (1 - 0.22 * shadow)[..., None]
+    # A picture-rail moulding and the desk with a lamp, books and a plant.
+    img = lerp(img, rgb("#e8e2d4"), (np.abs(yy - 0.1 * H) < 7)[..., None] * 0.9)
+    top = paint.below(H, W, np.full(W, desk), 1)
+    grain = paint.fbm(rng, H, W, 300, 8, 3) * 0.5 + 0.5
+    wood = lerp(rgb("#5a3620"), rgb("#8a5a34"), grain[..., None]) * (1.15 - 0.3 * smoothstep(desk, H, yy))[..., None]
+    img = lerp(img, wood, top[..., None])
+    img = lerp(img, rgb("#2a1810"), (np.abs(yy - desk - 1) < 2)[..., None] * 0.8)
+
+    def lamp(d, s):
+        d.ellipse([260 * s, (desk - 16) * s, 420 * s, (desk + 10) * s], fill=255)
+        d.line([(340 * s, (desk - 8) * s), (340 * s, (desk - 300) * s)], fill=255, width=int(10 * s))
+        d.polygon([(250 * s, (desk - 270) * s), (430 * s, (desk - 270) * s), (390 * s, (desk - 400) * s), (290 * s, (desk - 400) * s)], fill=255)
+    lamp_mask = paint.shape_mask(H, W, lamp, 3)
+    img = lerp(img, rgb("#2a2a30"), lamp_mask[..., None])
+    shade = paint.shape_mask(H, W, lambda d, s: d.polygon([(250 * s, (desk - 270) * s), (430 * s, (desk - 270) * s),
+                                                           (390 * s, (desk - 400) * s), (290 * s, (desk - 400) * s)], fill=255), 3)
+    img = lerp(img, rgb("#f4e0b8"), shade[..., None])
+    img += glow(yy, xx, desk - 240, 340, 160, 0.8)[..., None] * rgb("#ffd090") * 0.35 * (1 - shade)[..., None]
+    x = 1500
+    for w_, h_, col in ((70, 300, "#7a2a2a"), (55, 260, "#2a4a6a"), (80, 330, "#c8a060"), (60, 280, "#3a5a3a")):
+        book = paint.shape_mask(H, W, lambda d, s: d.rectangle([x * s, (desk - h_) * s, (x + w_) * s, desk * s], fill=255), 2)
+        img = lerp(img, rgb(col) * (0.85 + 0.15 * grain)[..., None], book[..., None])
+        x += w_ + 2
+    pot = paint.shape_mask(H, W, lambda d, s: d.polygon([(1780 * s, (desk - 120) * s), (1900 * s, (desk - 120) * s),
+                                                         (1880 * s, desk * s), (1800 * s, desk * s)], fill=255), 3)
+    img = lerp(img, rgb("#b8643a"), pot[..., None])
+
+    def leaves(d, s):
+        for a in np.linspace(-2.6, -0.5, 9):
+            l = rng.uniform(140, 240)
+            tip = (1840 + l * np.cos(a), desk - 120 + l * np.sin(a))
+            mid = (1840 + l * 0.5 * np.cos(a) - 20 * np.sin(a), desk - 120 + l * 0.5 * np.sin(a) + 20 * np.cos(a))
+            d.polygon([(1840 * s, (desk - 118) * s), (mid[0] * s, mid[1] * s), (tip[0] * s, tip[1] * s)], fill=255)
+    plant = paint.shape_mask(H, W, leaves, 3)
+    img = lerp(img, rgb("#3a6a32") * (0.8 + 0.3 * grain)[..., None], plant[..., None])
+    save(vignette(img, 0.25, 0.4), "clock", "study_wall.jpg", rng)
+
+
+# ---------------------------------------------------------------- brush effects
+WATERLINE = 0.64               # fraction of the height where the canal's water starts
+LAMPS = [(300, 452), (960, 452), (1600, 452)]     # lantern centres
+
+
+def canal_layout():
+    """Where the canal picture's houses and windows are: (houses, windows, screens, neon).
+    houses: (x, width, top, gable); windows: (centre x, centre y, lit); screens: the two windows
+    with a television behind them; neon: the centre of the sign. The brushes follow this too."""
+    rng = np.random.default_rng(210)
+    quay = int(WATERLINE * H) - 30
+    houses, windows = [], []
+    x = -30.0
+    while x < W:
+        w, h, gable = rng.uniform(150, 230), rng.uniform(300, 480), rng.uniform(60, 120)
+        houses.append((x, w, quay - h, gable))
+        for wy in np.arange(quay - h + 40, quay - 60, 78):
+            for wx in np.arange(x + 24, x + w - 40, 58):
+                if 0 < wx < W - 40:
+                    windows.append((wx + 16, wy + 22, rng.random() < 0.45))
+        x += w + 2
+    dark = [(wx, wy) for wx, wy, lit in windows if not lit and wy < quay - 140]
+    screens = [dark[len(dark) // 4], dark[3 * len(dark) // 4]]
+    x, w, top, _ = houses[-2]
+    return houses, windows, screens, (x + w / 2, top + 179)     # between two rows of windows
+
+
+def canal_night():
+    rng = np.random.default_rng(110)
+    yy, xx = paint.grid(H, W)
+    water = int(WATERLINE * H)
+    quay = water - 30
+    img = paint.vertical_gradient(H, W, [(0, rgb("#070a1e")), (0.4, rgb("#15204a")), (0.6, rgb("#2a2e5a")), (1, rgb("#2a2e5a"))])
+    img += paint.stars(rng, H, W, 150, 0.3, 0.9)[..., None] * 0.5
+    houses, windows, screens, (nx, ny) = canal_layout()
+    texture = paint.fbm(rng, H, W, 80, 80, 2) * 0.5 + 0.5
+    for x, w, top, gable in houses:
+        house = paint.shape_mask(H, W, lambda d, s: d.polygon([(x * s, quay * s), (x * s, top * s), ((x + w / 2) * s, (top - gable) * s),
+                                                               ((x + w) * s, top * s), ((x + w) * s, quay * s)], fill=255), 2)
+        brick = rgb(["#3a2420", "#2c2a30", "#40302a", "#263040"][rng.integers(4)])
+        img = lerp(img, brick * (0.85 + 0.2 * texture)[..., None], house[..., None])
+    for wx, wy, lit in windows:
+        col = lerp(rgb("#ffc66a"), rgb("#ffe0a0"), rng.uniform()) if lit else rgb("#141826")
+        if (wx, wy) in screens:
+            col, lit = rgb("#8ab0ff"), True            # a television's cold light
+        win = (np.abs(xx - wx) < 16) & (np.abs(yy - wy) < 24)
+        img = np.where(win[..., None], col * 0.9, img)
+        if lit:
+            img += glow(yy, xx, wy, wx, 26)[..., None] * col * 0.06
+    sign = paint.shape_mask(H, W, lambda d, s: d.rounded_rectangle([(nx - 56) * s, (ny - 12) * s, (nx + 56) * s, (ny + 12) * s],
+                                                                   radius=10 * s, outline=255, width=int(5 * s)), 3)
+    img = lerp(img, rgb("#ff6ac8"), sign[..., None])
+    img += blur(sign, 10)[..., None] * rgb("#ff4ab0") * 0.6
+    # Quay wall, lamp posts with lanterns.
+    img = lerp(img, rgb("#1c1c24"), ((yy > quay) & (yy < water))[..., None] * 1.0)
+    img = lerp(img, rgb("#3a3a44"), (np.abs(yy - quay - 2) < 3)[..., None] * 1.0)
+    for lx, ly in LAMPS:
+        post = (np.abs(xx - lx) < 5) & (yy > ly) & (yy < quay)
+        img = np.where(post[..., None], rgb("#101014"), img)
+        lantern = 1 - smoothstep(14, 17, np.hypot(xx - lx, (yy - ly) * 0.8))
+        img = lerp(img, rgb("#fff0c0"), lantern[..., None])
+        img += glow(yy, xx, ly, lx, 70)[..., None] * rgb("#ffb860") * 0.5
+    # Dark water with faint broken reflections of the lights (the copy effect adds the real one).
+    sea = paint.water_reflection(rng, img, water, ripple=3.0, blur_px=2.5)
+    sea = sea * 0.22 + rgb("#080c1a") * 0.78
+    img = np.concatenate([img[:water], sea])
+    save(vignette(img, 0.3), "brush_effects", "canal_night.jpg", rng)
+
+
+SCENES = {"fake_lake": fake_lake, "underwater": underwater, "flame": campfire,
+          "glass_ball": winter_village, "falling_code": night_city, "sky_effects": evening_sky,
+          "garden": garden, "falling_leaves": autumn_park, "clock": study_wall,
+          "brush_effects": canal_night}
+
+
+if __name__ == "__main__":
+    for name in sys.argv[1:] or list(SCENES):
+        SCENES[name]()
+        print("painted", name)

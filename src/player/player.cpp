@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 
 #include "builtin/builtin_document.h"
 #include "platform/window/messages.h"
@@ -14,6 +15,8 @@
 namespace player {
 
 namespace {
+
+constexpr char kTooLarge[] = "the document needs more memory than there is";
 
 // The device on a desktop window goes through the display the window lives on.
 std::shared_ptr<gfx::Device> CreateWindowDevice(dxut::WindowHandle window,
@@ -138,6 +141,27 @@ bool DS_Player::Create(NativeWindow window) {
   return true;
 }
 
+bool DS_Player::CheckDocument(const std::string& path, DocumentError* error) {
+  try {
+    if (path.empty()) {
+      const auto bytes = builtin::Document();
+      doc::ReadDocumentBytes(bytes.data(), bytes.size());
+    } else {
+      const std::vector<uint8_t> bytes = doc::ReadFileBytes(path);
+      doc::ReadDocumentBytes(bytes.data(), bytes.size());
+    }
+    return true;
+  } catch (const doc::OpenError& e) {
+    error->cannotOpen = e.reason();
+    error->detail = path;
+  } catch (const doc::FormatError& e) {
+    error->detail = e.what();
+  } catch (const std::bad_alloc&) {
+    error->detail = kTooLarge;
+  }
+  return false;
+}
+
 bool DS_Player::Load(const std::string& path, std::string* error) {
   try {
     if (path.empty()) {
@@ -150,7 +174,7 @@ bool DS_Player::Load(const std::string& path, std::string* error) {
   } catch (const doc::FormatError& e) {
     if (error) *error = e.what();
   } catch (const std::bad_alloc&) {
-    if (error) *error = "the document needs more memory than there is";
+    if (error) *error = kTooLarge;
   }
   return false;
 }
@@ -168,6 +192,9 @@ void DS_Player::Start() {
     context_.reset(new DS_RenderContext{*device, *resources_, *cache_, backend_.localTime});
     root_->Prepare(*context_);
   }
+  // A damaged part leaves its item empty; the user still hears which one.
+  for (const std::string& file : resources_->UnusableFiles())
+    std::cerr << "sceneporter: the " << file << " cannot be used; the scene plays without it\n";
   if (playlist_) playlist_->Start(root_->audioItems);
 }
 

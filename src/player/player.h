@@ -33,6 +33,7 @@ class DS_Player : public PlayerPort {
   static Backend Headless(std::function<double()> now, uint32_t width, uint32_t height);
   ~DS_Player() override;
 
+  bool CheckDocument(const std::string& path, DocumentError* error) override;
   bool Create(NativeWindow window) override;
   bool Load(const std::string& path, std::string* error) override;
   void Start() override;

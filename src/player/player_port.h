@@ -28,10 +28,31 @@ struct IconBounds {
   int bottom = 0;
   bool Empty() const { return right <= left || bottom <= top; }
 };
+// Why a document cannot be played.
+struct DocumentError {
+  // The system's reason the file could not be opened ("No such file or directory"); empty when
+  // it was read but is not a scene document, or a damaged one.
+  std::string cannotOpen;
+  // What was wrong and at which byte, or which file could not be opened.
+  std::string detail;
+};
+
+// How a document that cannot be played is reported: the system's own text first ("Cannot open
+// file: Wrong file format." or "Cannot open file: No such file or directory."), then the detail.
+inline std::string DocumentErrorMessage(const DocumentError& error) {
+  std::string message = "Cannot open file: ";
+  message += error.cannotOpen.empty() ? "Wrong file format." : error.cannotOpen + ".";
+  if (!error.detail.empty()) message += "\n" + error.detail;
+  return message;
+}
 
 class PlayerPort {
  public:
   virtual ~PlayerPort() = default;
+  // Reads and checks the document (the built-in one when path is empty) without playing it and
+  // before anything else is set up, so that a document that cannot be played leaves a running
+  // copy alone. False with the reason when it cannot be played.
+  virtual bool CheckDocument(const std::string& path, DocumentError* error) = 0;
   // Sets up the framework, the device (sized to the window) and the audio graph.
   virtual bool Create(NativeWindow window) = 0;
   // Reads the document (the built-in one when path is empty) and takes over its root.

@@ -14,15 +14,16 @@ using PlayerFactory = std::function<std::unique_ptr<player::PlayerPort>()>;
 // The pages behind "Get more wallpapers" and "Open FAQ", as this build was deployed.
 WebAddresses DeployedWebAddresses();
 
-// Closes a running copy, places the manager window on the desktop, plays the scene (the built-in
-// one when scene_path is empty) and runs until closed. Returns the exit status.
+// Reads the scene (the built-in one when scene_path is empty), then closes the copy that plays on
+// this screen, places the manager window on the desktop, plays the scene and runs until closed
+// (by WM_CLOSE, or SIGTERM, SIGINT or SIGHUP). Returns the exit status.
 int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player);
 
 // Sends WM_CLOSE, kHideWallpaper or kShowWallpaper to the running copy; 1 when there is none.
 int SendToRunningCopy(uint32_t message);
 
 // No arguments: the desktop wallpaper; --scene FILE: the same with another document;
-// --hide, --show, --close: tell the running copy.
+// --hide, --show, --close: tell the running copy; --help, --version. Anything else: status 2.
 int Main(int argc, char** argv, const PlayerFactory& make_player);
 
 }  // namespace shell

@@ -29,6 +29,7 @@ const ui::DialogTemplate& SettingsDialogTemplate() {
           {kIdShowIcons, K::kAutoCheckBox, "Show desktop icons", 126, 90, 102, 8},
           {-1, K::kLabel, "Sound volume", 126, 104, 48, 8},
           {kIdVolume, K::kTrackbar, "", 126, 114, 120, 18},
+          {kIdStatus, K::kStatusLine, "", 12, 142, 240, 10},
       }};
   return dialog;
 }
@@ -36,6 +37,12 @@ const ui::DialogTemplate& SettingsDialogTemplate() {
 ui::TrayIconSpec TrayIcon() {
   return ui::TrayIconSpec{kTrayNotify, kTrayNotify, "Quillmere Wallpaper Manager",
                           "Animated Wallpaper", "Animated wallpaper is running"};
+}
+
+void ShowDocumentError(ui::Ui& ui, const player::DocumentError& error) {
+  const std::string message = player::DocumentErrorMessage(error);
+  std::cerr << message << '\n';
+  ui.MessageBox(message, kAppCaption);
 }
 
 Manager::Manager(ManagerWindow& window, MessageQueue& queue, player::PlayerPort& player,
@@ -50,7 +57,7 @@ Manager::Manager(ManagerWindow& window, MessageQueue& queue, player::PlayerPort&
       addresses_(std::move(addresses)) {}
 
 bool Manager::Start(const std::string& scene_path) {
-  if (!settings_.ReadShowDialog()) return false;
+  const bool settingsReadable = settings_.ReadShowDialog();
   // Without a desktop folder view to host, the wallpaper runs without icons.
   desktop_.Attach();
   window_.Show(true);
@@ -64,8 +71,7 @@ bool Manager::Start(const std::string& scene_path) {
     error = e.what();
   }
   if (!loaded) {
-    std::cerr << kWrongFormat << ' ' << error << '\n';
-    ui_.MessageBox(kWrongFormat, kAppCaption);
+    ShowDocumentError(ui_, player::DocumentError{"", error});
     return false;
   }
   player_.Start();
@@ -73,8 +79,10 @@ bool Manager::Start(const std::string& scene_path) {
   player_.ApplyVolume(settings_.GetVolume(), settings_.GetMute());
   window_.Show(true);
 
+  if (!settingsReadable) ReportSave(false);
   CreateSettingsDialog(false);
   ui_.AddTrayIcon(TrayIcon());
+  if (auto notice = settings_.TakeReadNotice()) Tell(*notice);
   queue_.SetTimer(kFrameTimer, settings_.GetTimerPeriod());
   return true;
 }
@@ -166,8 +174,30 @@ void Manager::OnTrayNotify(intptr_t mouse_message) {
 
 void Manager::ToggleStretch() {
   const bool flag = !settings_.GetStretch();
-  settings_.SetStretch(flag);
+  ReportSave(settings_.SetStretch(flag));
   player_.SetStretch(flag);
+}
+
+void Manager::ReportSave(bool saved) {
+  if (saved) {
+    SetStatus("");
+    return;
+  }
+  const std::string text = "Not saved: " + settings_.WriteError();
+  SetStatus(text);
+  // The status line stays in step; the wider word is said once.
+  if (!toldOfSaveFailure_) Tell(text);
+  toldOfSaveFailure_ = true;
+}
+
+void Manager::SetStatus(const std::string& text) {
+  status_ = text;
+  if (dialog_) dialog_->SetText(kIdStatus, status_);
+}
+
+void Manager::Tell(const std::string& text) {
+  std::cerr << "sceneporter: " << text << '\n';
+  ui_.Notify(kAppCaption, text);
 }
 
 void Manager::OnMenuCommand(int id) {
@@ -215,6 +245,7 @@ bool Manager::OnInitDialog(ui::DialogView& view) {
   view.SetTrackbarPos(kIdVolume, static_cast<int>(settings_.GetVolume()), true);
   view.SetCheck(kIdShowIcons, desktop_.IconsVisible());
   view.SetCheck(kIdAutorun, settings_.IsAutorunOn());
+  view.SetText(kIdStatus, status_);
   return true;
 }
 
@@ -231,17 +262,21 @@ void Manager::OnCommand(int id, uint32_t notification) {
     case kIdOpenFaq:
       ui_.OpenWebPage(addresses_.faq);
       break;
-    case kIdAutorun:
-      settings_.SetAutorun(dialog_->IsChecked(kIdAutorun));
+    case kIdAutorun: {
+      const bool saved = settings_.SetAutorun(dialog_->IsChecked(kIdAutorun));
+      // The box shows what the session will do, not what was asked.
+      if (!saved) dialog_->SetCheck(kIdAutorun, settings_.IsAutorunOn());
+      ReportSave(saved);
       break;
+    }
     case kIdDontShow:
-      settings_.WriteShowDialog(!dialog_->IsChecked(kIdDontShow));
+      ReportSave(settings_.WriteShowDialog(!dialog_->IsChecked(kIdDontShow)));
       break;
     case kIdStretch:
       ToggleStretch();
       break;
     case kIdMute:
-      settings_.SetMute(!settings_.GetMute());
+      ReportSave(settings_.SetMute(!settings_.GetMute()));
       player_.ApplyVolume(settings_.GetVolume(), settings_.GetMute());
       break;
     case kIdShowIcons:
@@ -251,7 +286,7 @@ void Manager::OnCommand(int id, uint32_t notification) {
       // Only the frame timer's period: the label notwithstanding, no process priority changes.
       if (notification == ui::CBN_SELENDOK) {
         const int level = dialog_->ComboSelection(kIdPacing);
-        if (level >= 0) settings_.SetSleepTime(static_cast<uint32_t>(level));
+        if (level >= 0) ReportSave(settings_.SetSleepTime(static_cast<uint32_t>(level)));
       }
       break;
     default:
@@ -262,7 +297,7 @@ void Manager::OnCommand(int id, uint32_t notification) {
 void Manager::OnHScroll(int id) {
   if (!dialog_ || id != kIdVolume) return;
   const int volume = dialog_->TrackbarPos(kIdVolume);
-  settings_.SetVolume(static_cast<uint32_t>(volume < 0 ? 0 : volume));
+  ReportSave(settings_.SetVolume(static_cast<uint32_t>(volume < 0 ? 0 : volume)));
   player_.ApplyVolume(settings_.GetVolume(), settings_.GetMute());
 }
 

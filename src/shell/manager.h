@@ -37,12 +37,16 @@ inline constexpr int kIdMute = 1016;
 inline constexpr int kIdShowIcons = 1017;
 inline constexpr int kIdVolume = 1020;
 inline constexpr int kIdPacing = 1022;
+// A line under the controls that says when a change could not be saved.
+inline constexpr int kIdStatus = 1030;
 
 inline constexpr char kAppCaption[] = "Sceneporter";
-inline constexpr char kWrongFormat[] = "Cannot open file: Wrong file format.";
 
 const ui::DialogTemplate& SettingsDialogTemplate();
 ui::TrayIconSpec TrayIcon();
+
+// Says on standard error and in the message box why a document cannot be played.
+void ShowDocumentError(ui::Ui& ui, const player::DocumentError& error);
 
 class Manager : private ui::DialogProcedure {
  public:
@@ -51,7 +55,8 @@ class Manager : private ui::DialogProcedure {
           WebAddresses addresses);
 
   // The start-up chain: settings, player and document, dialog, tray icon, frame timer. False
-  // ends the process with status 1.
+  // ends the process with status 1. Settings that cannot be read or saved do not stop it: the
+  // user is told, and the dialog says what was not saved.
   bool Start(const std::string& scene_path);
   void WindowProc(const window::Message& message);
 
@@ -69,6 +74,11 @@ class Manager : private ui::DialogProcedure {
   void OnMenuCommand(int id);
   void CreateSettingsDialog(bool show);
   void ToggleStretch();
+  // After each change of a setting: the dialog's status line says whether it was saved.
+  void ReportSave(bool saved);
+  void SetStatus(const std::string& text);
+  // Standard error and a desktop notification.
+  void Tell(const std::string& text);
 
   bool OnInitDialog(ui::DialogView& view) override;
   void OnCommand(int id, uint32_t notification) override;
@@ -82,6 +92,8 @@ class Manager : private ui::DialogProcedure {
   ui::Ui& ui_;
   WebAddresses addresses_;
   ui::DialogView* dialog_ = nullptr;
+  std::string status_;
+  bool toldOfSaveFailure_ = false;
   bool destroyed_ = false;
 };
 

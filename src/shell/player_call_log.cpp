@@ -15,6 +15,10 @@ class CallLog : public player::PlayerPort {
     Log("Destroyed");
   }
 
+  bool CheckDocument(const std::string& path, player::DocumentError* error) override {
+    Log("CheckDocument " + path);
+    return inner_->CheckDocument(path, error);
+  }
   bool Create(player::NativeWindow window) override {
     Log("Create");
     return inner_->Create(window);

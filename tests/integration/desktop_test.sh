@@ -89,7 +89,7 @@ else
 fi
 ended "$APP"
 check "a bad document ends with status 1" test $? -eq 1
-check "standard error gives the message and the reason" grep -q "Cannot open file: Wrong file format. ." "$WORK/err"
+check "standard error gives the message and the reason" sh -c "grep -qx 'Cannot open file: Wrong file format.' '$WORK/err' && grep -q 'at byte' '$WORK/err'"
 check "no tray icon is left behind" test "$(tray_icons)" -eq 0
 
 # --- start-up
@@ -288,6 +288,60 @@ ended "$SECOND"
 check "--close ends it with status 0" test $? -eq 0
 check "--close leaves no tray icon" wait_for 3 tray_icons_are 0
 check "--close without a running copy says so" sh -c "! '$PROGRAM' --close 2>/dev/null"
+
+# --- five copies started at the same moment: the first wins, the others leave
+RACE=()
+for i in 1 2 3 4 5; do
+  "$PROGRAM" >"$WORK/race$i.out" 2>"$WORK/race$i.err" &
+  RACE+=($!)
+  PIDS+=($!)
+done
+still_running() { local n=0 pid; for pid in "${RACE[@]}"; do running "$pid" && n=$((n + 1)); done; echo "$n"; }
+one_left() { [ "$(still_running)" -eq 1 ] && manager_windows_are 1; }
+check "of five copies started together one plays" wait_for 60 one_left
+sleep 1
+statuses=
+WINNER=
+for pid in "${RACE[@]}"; do
+  if running "$pid"; then WINNER=$pid; else wait "$pid"; statuses="$statuses $?"; fi
+done
+check "... the other four leave with status 0 ($statuses)" test "$statuses" = " 0 0 0 0"
+check "... leaving one manager window" manager_windows_are 1
+check "... and one tray icon" wait_for 10 tray_icons_are 1
+
+# --- a document that cannot be played, started while a copy plays: that copy plays on
+PLAYING=$(manager_window)
+for bad in bad missing; do
+  start_program --scene "$WORK/$bad.scene"
+  if wait_for 15 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Sceneporter\$' 2>/dev/null)\" ]"; then
+    check "a $bad document while a copy plays shows the message box, the copy still playing" \
+      sh -c "[ '$(manager_window)' = '$PLAYING' ] && kill -0 $WINNER"
+    xdotool windowactivate --sync "$(message_box)" 2>/dev/null
+    xdotool key Return
+  else
+    fail "a $bad document while a copy plays shows the message box"
+  fi
+  ended "$APP"
+  check "... and ends with status 1" test $? -eq 1
+done
+check "the box names why the missing one cannot be opened" grep -qx "Cannot open file: No such file or directory." "$WORK/err"
+check "the copy that plays keeps its window" test "$(manager_window)" = "$PLAYING"
+a=$(pixels "$PLAYING"); sleep 0.3; b=$(pixels "$PLAYING")
+check "... and its frames keep coming" test "$a" != "$b"
+
+# --- SIGTERM: the normal shutdown
+settings_before=$(md5sum <"$SETTINGS")
+track_folders() { ls -d "$XDG_RUNTIME_DIR/sceneporter-$WINNER-"* 2>/dev/null | wc -l; }
+[ "$KIND" = real ] && check "the music plays from a private folder" test "$(track_folders)" -eq 1
+mark
+kill -TERM "$WINNER"
+ended "$WINNER"
+check "SIGTERM ends the wallpaper with status 0" test $? -eq 0
+check "... through the shutdown: the player is released" player_said Destroyed
+check "... the tray icon removed" wait_for 3 tray_icons_are 0
+check "... the window gone" wait_for 3 manager_windows_are 0
+check "... the settings kept" test "$(md5sum <"$SETTINGS")" = "$settings_before"
+[ "$KIND" = real ] && check "... the music's private folder removed" test "$(track_folders)" -eq 0
 
 # --- pacing, on a scene whose frames cost little so that the timer sets their period: the still
 # picture (packed here from the built-in scene's files) for the real player, any file for the

@@ -131,20 +131,66 @@ TEST_F(ManagerTest, AFailedStartEndsWithoutTrayIconAndReportsOnlyABadDocument) {
     EXPECT_TRUE(t.ui_.dialogs.empty()) << c.name;
     EXPECT_EQ(t.player_.frames, 0);
     if (c.messageBox) {
-      EXPECT_THAT(t.ui_.messageBoxes,
-                  ElementsAre(std::pair<std::string, std::string>("Cannot open file: Wrong file format.", "Sceneporter")));
+      // The system's text, then what was wrong and where.
+      ASSERT_EQ(t.ui_.messageBoxes.size(), 1u) << c.name;
+      EXPECT_EQ(t.ui_.messageBoxes[0].second, "Sceneporter");
+      EXPECT_THAT(
+          t.ui_.messageBoxes[0].first,
+          ::testing::MatchesRegex("Cannot open file: Wrong file format\\.\n.* at byte [0-9]+"));
       EXPECT_THAT(err, ::testing::HasSubstr("Cannot open file: Wrong file format."));
       EXPECT_THAT(err, ::testing::HasSubstr("at byte")) << "standard error says what was wrong";
     } else {
       EXPECT_TRUE(t.ui_.messageBoxes.empty()) << c.name;
     }
   }
+}
 
-  // Settings that can be neither opened nor created: nothing is started.
-  Rig t;
-  WriteFile(t.temp_.path() / "settings", "a file in the settings folder's place");
-  EXPECT_FALSE(t.manager_.Start(""));
-  EXPECT_TRUE(t.player_.calls.empty());
+TEST(DocumentErrorTest, TheBoxSaysWhyTheFileCannotBeOpened) {
+  EXPECT_EQ(player::DocumentErrorMessage({"No such file or directory", "/scenes/gone.scene"}),
+            "Cannot open file: No such file or directory.\n/scenes/gone.scene");
+  EXPECT_EQ(player::DocumentErrorMessage({"", "the document has no slides at byte 40"}),
+            "Cannot open file: Wrong file format.\nthe document has no slides at byte 40");
+}
+
+TEST_F(ManagerTest, SettingsThatCannotBeSavedAreShownAsTheyAreAndTold) {
+  // Neither the settings folder nor the autostart folder can be made: the wallpaper plays on
+  // with the defaults.
+  WriteFile(temp_.path() / "settings", "a file in the settings folder's place");
+  WriteFile(temp_.path() / "autostart", "a file in the autostart folder's place");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(manager_.Start(""));
+  FakeDialog& dialog = ui_.Dialog();
+  EXPECT_THAT(dialog.texts[kIdStatus], ::testing::StartsWith("Not saved: cannot make the folder"));
+  ASSERT_EQ(ui_.notifications.size(), 1u);
+
+  ui_.ClickCheckBox(kIdAutorun);
+  EXPECT_FALSE(dialog.checks[kIdAutorun]) << "the box shows what the session will do";
+  EXPECT_THAT(dialog.texts[kIdStatus], ::testing::HasSubstr("autostart"));
+  ui_.ClickCheckBox(kIdStretch);
+  EXPECT_FALSE(dialog.checks[kIdStretch]) << "the program follows the change";
+  EXPECT_THAT(player_.calls, ::testing::Contains("SetStretch 0"));
+  EXPECT_THAT(dialog.texts[kIdStatus], ::testing::StartsWith("Not saved:"));
+  EXPECT_EQ(ui_.notifications.size(), 1u) << "told once, not at every change";
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), ::testing::HasSubstr("Not saved:"));
+
+  // Once the folder can be made, the next change is saved and the line clears.
+  std::filesystem::remove(temp_.path() / "settings");
+  ui_.ClickCheckBox(kIdMute);
+  EXPECT_TRUE(Stored("\"Mute\"=0"));
+  EXPECT_EQ(dialog.texts[kIdStatus], "");
+}
+
+TEST_F(ManagerTest, ADamagedSettingsFileIsToldOnceAndItsGoodValuesPlay) {
+  WriteSettings("\"Stretch\"=0\nnot a setting\n\"Sound Volume\"=35\n");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(manager_.Start(""));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(player_.calls,
+              ElementsAre("Create 4242", "Load ", "Start", "SetStretch 0", "ApplyVolume 35 1"));
+  ASSERT_EQ(ui_.notifications.size(), 1u);
+  EXPECT_THAT(ui_.notifications[0], ::testing::HasSubstr("settings.ini.bad"));
+  EXPECT_THAT(err, ::testing::HasSubstr("settings.ini.bad"));
+  EXPECT_EQ(ui_.Dialog().texts[kIdStatus], "");
 }
 
 TEST_F(ManagerTest, HideAndShowPauseTheSceneAndTakeTheTrayIconAway) {

@@ -20,6 +20,8 @@ class FakePlayer : public player::PlayerPort {
   int frames = 0;
   int overlayUpdates = 0;
 
+  // The entry point checks documents before the manager exists.
+  bool CheckDocument(const std::string&, player::DocumentError*) override { return true; }
   bool Create(player::NativeWindow window) override {
     calls.push_back("Create " + std::to_string(window));
     return createResult;
@@ -61,6 +63,7 @@ class FakeDialog : public ui::DialogView {
  public:
   bool visible = false;
   std::string caption;
+  std::map<int, std::string> texts;
   std::map<int, bool> checks;
   std::map<int, std::vector<std::string>> comboItems;
   std::map<int, int> comboSelection;
@@ -70,6 +73,7 @@ class FakeDialog : public ui::DialogView {
   void Show(bool show) override { visible = show; }
   bool IsVisible() override { return visible; }
   void SetCaption(const std::string& text) override { caption = text; }
+  void SetText(int id, const std::string& text) override { texts[id] = text; }
   void SetCheck(int id, bool checked) override { checks[id] = checked; }
   bool IsChecked(int id) override { return checks[id]; }
   void AddComboItem(int id, const std::string& text) override { comboItems[id].push_back(text); }
@@ -95,6 +99,7 @@ class FakeUi : public ui::Ui {
   std::vector<std::unique_ptr<FakeDialog>> dialogs;
   ui::DialogProcedure* procedure = nullptr;
   std::vector<std::pair<std::string, std::string>> messageBoxes;
+  std::vector<std::string> notifications;
   std::vector<std::string> pagesOpened;
 
   bool AddTrayIcon(const ui::TrayIconSpec& spec) override {
@@ -115,6 +120,9 @@ class FakeUi : public ui::Ui {
   void DestroyDialogs() override {
     dialogs.clear();
     procedure = nullptr;
+  }
+  void Notify(const std::string&, const std::string& text) override {
+    notifications.push_back(text);
   }
   void MessageBox(const std::string& text, const std::string& caption) override {
     messageBoxes.emplace_back(text, caption);

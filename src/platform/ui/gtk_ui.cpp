@@ -86,6 +86,10 @@ class GtkUi::Dialog : public DialogView {
   void SetCaption(const std::string& caption) override {
     gtk_window_set_title(GTK_WINDOW(window_), caption.c_str());
   }
+  void SetText(int id, const std::string& text) override {
+    if (GtkWidget* w = Find(id); w && GTK_IS_LABEL(w))
+      gtk_label_set_text(GTK_LABEL(w), text.c_str());
+  }
   void SetCheck(int id, bool checked) override {
     if (GtkWidget* w = Find(id); w && GTK_IS_TOGGLE_BUTTON(w)) {
       Quietly([&] { gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), checked); });
@@ -175,6 +179,13 @@ class GtkUi::Dialog : public DialogView {
         gtk_label_set_xalign(GTK_LABEL(w), 0);
         gtk_label_set_yalign(GTK_LABEL(w), 0.5);
         break;
+      case ControlKind::kStatusLine:
+        w = gtk_label_new(text);
+        gtk_label_set_xalign(GTK_LABEL(w), 0);
+        // As wide as the template says, however long the text: the rest becomes an ellipsis.
+        gtk_label_set_ellipsize(GTK_LABEL(w), PANGO_ELLIPSIZE_END);
+        gtk_label_set_max_width_chars(GTK_LABEL(w), 1);
+        break;
       case ControlKind::kEtchedLine:
         w = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
         break;
@@ -254,7 +265,7 @@ bool GtkUi::AddTrayIcon(const TrayIconSpec& spec) {
                    }),
                    this);
   gtk_status_icon_set_visible(trayIcon_, TRUE);
-  ShowBalloon(spec);
+  Notify(spec.balloonTitle, spec.balloonText);
   return true;
 }
 
@@ -265,11 +276,10 @@ void GtkUi::RemoveTrayIcon() {
   trayIcon_ = nullptr;
 }
 
-void GtkUi::ShowBalloon(const TrayIconSpec& spec) {
-  balloonTitle_ = spec.balloonTitle;
-  balloonText_ = spec.balloonText;
+void GtkUi::Notify(const std::string& title, const std::string& text) {
+  notifications_.emplace_back(title, text);
   if (bus_) {
-    SendBalloon();
+    SendNotifications();
     return;
   }
   if (pendingBus_) return;  // sent once the bus is there
@@ -288,17 +298,24 @@ void GtkUi::ShowBalloon(const TrayIconSpec& spec) {
         auto* ui = static_cast<GtkUi*>(self);
         g_clear_object(&ui->pendingBus_);
         ui->bus_ = bus;
-        if (bus) ui->SendBalloon();
+        if (bus) {
+          ui->SendNotifications();
+        } else {
+          ui->notifications_.clear();
+        }
       },
       this);
 }
 
-void GtkUi::SendBalloon() {
-  g_dbus_connection_call(bus_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                         "org.freedesktop.Notifications", "Notify",
-                         g_variant_new("(susssasa{sv}i)", "Sceneporter", 0u, "", balloonTitle_.c_str(),
-                                       balloonText_.c_str(), nullptr, nullptr, -1),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+void GtkUi::SendNotifications() {
+  for (const auto& [title, text] : notifications_) {
+    g_dbus_connection_call(bus_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                           "org.freedesktop.Notifications", "Notify",
+                           g_variant_new("(susssasa{sv}i)", "Sceneporter", 0u, "", title.c_str(),
+                                         text.c_str(), nullptr, nullptr, -1),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
+  notifications_.clear();
 }
 
 Point GtkUi::CursorPosition() {

@@ -27,6 +27,7 @@ class GtkUi : public Ui, public window::EventSource {
   void TrackPopupMenu(const std::vector<MenuItem>& items, Point at) override;
   DialogView* CreateDialog(const DialogTemplate& dialog, DialogProcedure& procedure) override;
   void DestroyDialogs() override;
+  void Notify(const std::string& title, const std::string& text) override;
   void MessageBox(const std::string& text, const std::string& caption) override;
   void OpenWebPage(const std::string& address) override;
 
@@ -36,8 +37,7 @@ class GtkUi : public Ui, public window::EventSource {
   class Dialog;
 
  private:
-  void ShowBalloon(const TrayIconSpec& spec);
-  void SendBalloon();
+  void SendNotifications();
 
   window::MessageQueue& queue_;
   GtkStatusIcon* trayIcon_ = nullptr;
@@ -45,7 +45,8 @@ class GtkUi : public Ui, public window::EventSource {
   GtkWidget* menu_ = nullptr;
   GDBusConnection* bus_ = nullptr;
   GCancellable* pendingBus_ = nullptr;
-  std::string balloonTitle_, balloonText_;
+  // Title and text of each notification waiting for the session bus.
+  std::vector<std::pair<std::string, std::string>> notifications_;
   std::vector<std::unique_ptr<Dialog>> dialogs_;
 };
 

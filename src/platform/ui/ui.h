@@ -29,9 +29,10 @@ struct MenuItem {
 };
 
 enum class ControlKind {
-  kTitle,         // static text, centred, may span lines
-  kLabel,         // static text, vertically centred
-  kEtchedLine,    // horizontal line
+  kTitle,       // static text, centred, may span lines
+  kLabel,       // static text, vertically centred
+  kStatusLine,  // one line of text set while the dialog runs, cut to its width
+  kEtchedLine,  // horizontal line
   kPushButton,
   kAutoCheckBox,  // toggles itself when clicked
   kGroupBox,
@@ -66,6 +67,8 @@ class DialogView {
   virtual void Show(bool show) = 0;
   virtual bool IsVisible() = 0;
   virtual void SetCaption(const std::string& caption) = 0;
+  // The text of a label.
+  virtual void SetText(int id, const std::string& text) = 0;
   virtual void SetCheck(int id, bool checked) = 0;
   virtual bool IsChecked(int id) = 0;
   virtual void AddComboItem(int id, const std::string& text) = 0;
@@ -99,6 +102,8 @@ class Ui {
   virtual DialogView* CreateDialog(const DialogTemplate& dialog, DialogProcedure& procedure) = 0;
   // Destroys every dialog (their owner window is going away).
   virtual void DestroyDialogs() = 0;
+  // A desktop notification (the tray icon's balloon is one); it never waits for the user.
+  virtual void Notify(const std::string& title, const std::string& text) = 0;
   // Blocks until the user closes it.
   virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
   virtual void OpenWebPage(const std::string& address) = 0;

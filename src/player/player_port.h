@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/manager_window.h"
 
@@ -30,6 +31,9 @@ class PlayerPort {
   virtual void OnMediaEvent() = 0;
   // Pauses or resumes the framework's time and rendering.
   virtual void Pause(bool pause) = 0;
+  // Lays the scene out once per monitor (rectangles of the window, which may have a new size):
+  // the device is reset to it.
+  virtual void SetLayout(const std::vector<window::Rect>& monitors) = 0;
 };
 
 // The scene player. Defined by the player library.

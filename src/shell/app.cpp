@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -40,12 +41,22 @@ void SayNoDisplay() {
 }
 
 int Usage() {
-  std::cerr << "usage: sceneporter [--scene FILE | --hide | --show | --close |\n"
-               "                   --snapshot OUT.png [--scene FILE] [--size WxH] [--at SECONDS]]\n";
+  std::cerr
+      << "usage: sceneporter [--scene FILE | --hide | --show | --close | --settings |\n"
+         "                   --snapshot OUT.png [--scene FILE] [--size WxH] [--at SECONDS]]\n";
   return 2;
 }
 
 }  // namespace
+
+std::vector<std::string> ExampleSceneFolders() {
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const auto bin = program.parent_path();
+  return {(bin / ".." / "share" / "sceneporter" / "examples").lexically_normal().string(),
+          (bin / ".." / "examples").lexically_normal().string()};
+}
 
 WebAddresses DeployedWebAddresses() { return {SCENEPORTER_WALLPAPERS_URL, SCENEPORTER_FAQ_URL}; }
 
@@ -62,6 +73,12 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
   window::IgnoreErrorsOn(display.get());
   try {
     Window host = window::FindDesktopHost(display.get());
+    const Window earlier = window::FindWindowOfClass(display.get(), host, window::kManagerClass);
+    // With no tray to reach the running copy by, starting the program again is how the user asks
+    // for its settings.
+    if (earlier && scene_path.empty() && !ui::TrayHostPresent()) {
+      return window::SendWindowMessage(display.get(), earlier, window::kShowSettings) ? 0 : 1;
+    }
     if (Window foreign = window::FindWindowOfClass(display.get(), host, window::kForeignClass)) {
       window::SendWindowMessage(display.get(), foreign, window::WM_CLOSE);
     }
@@ -85,7 +102,8 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
     if (const char* log = std::getenv("SCENEPORTER_PLAYER_LOG"); log && *log) {
       player = WithCallLog(std::move(player), log);
     }
-    Manager manager(*manager_window, queue, *player, settings, desktop, ui, DeployedWebAddresses());
+    Manager manager(*manager_window, queue, *player, settings, desktop, ui, DeployedWebAddresses(),
+                    ExampleSceneFolders());
     if (!manager.Start(scene_path)) return 1;
 
     queue.AddSource(manager_window.get());
@@ -122,6 +140,7 @@ int Main(int argc, char** argv, const PlayerFactory& make_player) {
   if (argc == 2 && command == "--hide") return SendToRunningCopy(window::kHideWallpaper);
   if (argc == 2 && command == "--show") return SendToRunningCopy(window::kShowWallpaper);
   if (argc == 2 && command == "--close") return SendToRunningCopy(window::WM_CLOSE);
+  if (argc == 2 && command == "--settings") return SendToRunningCopy(window::kShowSettings);
   return Usage();
 }
 

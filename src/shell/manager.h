@@ -25,6 +25,7 @@ inline constexpr int kCmdStretch = 40004;
 inline constexpr int kCmdMoreWallpapers = 40006;
 inline constexpr int kCmdConfiguration = 40008;
 inline constexpr int kCmdShowIcons = 40009;
+inline constexpr int kCmdOpenScene = 40010;
 
 // Settings dialog controls.
 inline constexpr int kIdMoreWallpapers = 1004;
@@ -37,6 +38,8 @@ inline constexpr int kIdMute = 1016;
 inline constexpr int kIdShowIcons = 1017;
 inline constexpr int kIdVolume = 1020;
 inline constexpr int kIdPacing = 1022;
+inline constexpr int kIdPauseCovered = 1023;
+inline constexpr int kIdOpenScene = 1024;
 
 inline constexpr char kAppCaption[] = "Sceneporter";
 inline constexpr char kWrongFormat[] = "Cannot open file: Wrong file format.";
@@ -47,8 +50,8 @@ ui::TrayIconSpec TrayIcon();
 class Manager : private ui::DialogProcedure {
  public:
   Manager(window::ManagerWindow& window, window::MessageQueue& queue, player::PlayerPort& player,
-          SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui,
-          WebAddresses addresses);
+          SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui, WebAddresses addresses,
+          std::vector<std::string> example_scene_folders = {});
 
   // The start-up chain: settings, player and document, dialog, tray icon, frame timer. False
   // ends the process with status 1.
@@ -69,9 +72,17 @@ class Manager : private ui::DialogProcedure {
   void OnMenuCommand(int id);
   void CreateSettingsDialog(bool show);
   void ToggleStretch();
+  // Fits the window to the screen again and lays the scene out on every monitor.
+  void ApplyLayout();
+  // Pauses while nobody can see the wallpaper (when the user wants that), resumes otherwise.
+  void ApplyCoverage();
+  void ChooseScene();
+  // Plays another document; on failure the current one plays on and the user is told why.
+  void OpenScene(const std::string& path);
 
   bool OnInitDialog(ui::DialogView& view) override;
   void OnCommand(int id, uint32_t notification) override;
+  void DialogCommand(int id, uint32_t notification);
   void OnHScroll(int id) override;
 
   window::ManagerWindow& window_;
@@ -81,8 +92,12 @@ class Manager : private ui::DialogProcedure {
   desktop::DS_Desktop& desktop_;
   ui::Ui& ui_;
   WebAddresses addresses_;
+  std::vector<std::string> exampleSceneFolders_;
   ui::DialogView* dialog_ = nullptr;
   bool destroyed_ = false;
+  std::vector<window::Rect> monitors_;
+  bool covered_ = false;
+  bool pausedWhileCovered_ = false;
 };
 
 }  // namespace shell

@@ -48,6 +48,15 @@ class CallLog : public player::PlayerPort {
     Log("Pause " + std::to_string(pause));
     inner_->Pause(pause);
   }
+  void SetLayout(const std::vector<window::Rect>& monitors) override {
+    std::string line = "SetLayout";
+    for (const window::Rect& m : monitors) {
+      line += " " + std::to_string(m.x) + "," + std::to_string(m.y) + "," +
+              std::to_string(m.width) + "x" + std::to_string(m.height);
+    }
+    Log(line);
+    inner_->SetLayout(monitors);
+  }
 
  private:
   void Log(const std::string& line) {

@@ -15,6 +15,7 @@ namespace {
 constexpr char kSettingsFileName[] = "settings.ini";
 constexpr char kSettingsGroup[] = "Scenewright";
 constexpr char kShowDialog[] = "Show dialog";
+constexpr char kScene[] = "Scene";
 constexpr char kAutorunFileName[] = "sceneporter.desktop";
 constexpr char kAutorunName[] = "Animated Wallpaper";
 constexpr char kDesktopEntryGroup[] = "Desktop Entry";
@@ -132,6 +133,31 @@ uint32_t SettingsStore::GetTimerPeriod() {
   // Timers take at most 2^31 - 1 ms; a level that large is only possible from a hand-edited file.
   constexpr uint64_t kLongestTimer = std::numeric_limits<int32_t>::max();
   return static_cast<uint32_t>(period < kLongestTimer ? period : kLongestTimer);
+}
+
+bool SettingsStore::GetPauseWhenCovered() { return Get(pauseWhenCovered_) != 0; }
+void SettingsStore::SetPauseWhenCovered(bool flag) { Set(pauseWhenCovered_, flag ? 1 : 0); }
+
+std::string SettingsStore::GetScene() {
+  if (!scene_) {
+    scene_.emplace();
+    if (KeyFilePtr file = OpenKey() ? LoadKeyFile(settingsFile_) : nullptr) {
+      if (gchar* path = g_key_file_get_string(file.get(), kSettingsGroup, kScene, nullptr)) {
+        *scene_ = path;
+        g_free(path);
+      }
+    }
+  }
+  return *scene_;
+}
+
+void SettingsStore::SetScene(const std::string& path) {
+  scene_ = path;
+  if (!OpenKey()) return;
+  KeyFilePtr file = LoadKeyFile(settingsFile_);
+  if (!file) return;
+  g_key_file_set_string(file.get(), kSettingsGroup, kScene, path.c_str());
+  SaveKeyFile(file.get(), settingsFile_);
 }
 
 bool SettingsStore::ReadShowDialog() {

@@ -38,6 +38,13 @@ class SettingsStore {
   bool IsAutorunOn();
   void SetAutorun(bool on);
 
+  // Whether the wallpaper pauses while nobody can see it (default on), and the scene document the
+  // user chose (empty: the built-in scene).
+  bool GetPauseWhenCovered();
+  void SetPauseWhenCovered(bool flag);
+  std::string GetScene();
+  void SetScene(const std::string& path);
+
   const std::filesystem::path& SettingsFile() const { return settingsFile_; }
   const std::filesystem::path& AutorunFile() const { return autorunFile_; }
 
@@ -63,6 +70,8 @@ class SettingsStore {
   Cached mute_{"\"Mute\"", 1};
   Cached volume_{"\"Sound Volume\"", 100};
   Cached sleepTime_{"\"Sleep time\"", 1};
+  Cached pauseWhenCovered_{"Pause when covered", 1};
+  std::optional<std::string> scene_;
 };
 
 // The Exec value of an autostart entry that runs exactly this program, and its inverse (empty

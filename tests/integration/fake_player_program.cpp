@@ -57,6 +57,7 @@ class StandInPlayer : public player::PlayerPort {
   }
   void OnMediaEvent() override {}
   void Pause(bool pause) override { paused_ = pause; }
+  void SetLayout(const std::vector<window::Rect>&) override {}
 
  private:
   Display* display_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/window/manager_window.h"
 #include "platform/window/message_queue.h"
@@ -24,10 +25,14 @@ Window FindDesktopHost(Display* display);
 // is class_name; 0 when there is none.
 Window FindWindowOfClass(Display* display, Window host, const char* class_name);
 
-// Delivers WM_CLOSE (as the standard close request), kHideWallpaper, kShowWallpaper or
-// kMediaEvent to the manager window from another connection (another process, or the audio
-// graph's threads).
+// Delivers WM_CLOSE (as the standard close request), kHideWallpaper, kShowWallpaper,
+// kShowSettings or kMediaEvent to the manager window from another connection (another process,
+// or the audio graph's threads).
 bool SendWindowMessage(Display* display, Window target, uint32_t message);
+
+// The monitors' rectangles relative to the root window (the whole root when the server reports
+// none).
+std::vector<Rect> MonitorRects(Display* display);
 
 // Ignores protocol errors on this connection (windows of other processes may vanish at any time)
 // and leaves errors of other connections to the handler installed before.
@@ -44,18 +49,25 @@ class X11ManagerWindow : public ManagerWindow, public EventSource {
   void Show(bool show) override;
   void KeepAtBottom() override;
   void Destroy() override;
+  std::vector<Rect> FitToScreen() override;
   bool Pump() override;
 
  private:
   X11ManagerWindow(Display* display, Window host, Window window, MessageQueue& queue);
   bool IsDesktopType(Window window);
   void Translate(const XEvent& event);
+  // Listens for the screen's own news: its size and monitors, and the screen saver.
+  void WatchScreen();
+  bool TranslateScreenEvent(const XEvent& event);
+  void SetCovered(bool obscured, bool blanked);
 
   Display* display_;
   Window host_;
   Window window_;
   MessageQueue& queue_;
   std::map<Window, bool> desktopType_;
+  int randrEvents_ = -1, saverEvents_ = -1;
+  bool obscured_ = false, blanked_ = false;
   Atom wmProtocols_, wmDeleteWindow_, message_, clientListStacking_, windowType_, typeDesktop_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +29,9 @@ namespace {
 
 constexpr auto kOldCopyWait = std::chrono::milliseconds(400);
 constexpr auto kIdleSleep = std::chrono::milliseconds(5);
+// With no timer armed (nobody can see the wallpaper) the loop waits for the window system instead
+// of polling; the toolkit's own events wait at most this long.
+constexpr int kTimerlessWaitMs = 100;
 
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -110,7 +114,14 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
     queue.AddSource(&ui);
     return window::RunMessageLoop(
         queue, [&](const window::Message& message) { manager.WindowProc(message); },
-        [] { std::this_thread::sleep_for(kIdleSleep); });
+        [&] {
+          if (queue.HasTimers()) {
+            std::this_thread::sleep_for(kIdleSleep);
+          } else {
+            pollfd x_events{ConnectionNumber(display.get()), POLLIN, 0};
+            poll(&x_events, 1, kTimerlessWaitMs);
+          }
+        });
   } catch (const std::exception& e) {
     std::cerr << "sceneporter: " << e.what() << '\n';
     return 1;

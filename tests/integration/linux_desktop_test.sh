@@ -97,6 +97,41 @@ wait_for 3 sh -c '! xdotool search --onlyvisible --name "^Settings\$" >/dev/null
 check "with no tray, a second start leaves the running copy running" running "$APP"
 check "... and shows its settings dialog" wait_for 5 dialog_visible
 check "... with one manager window" test "$(xdotool search --class '^VLRManager$' | wc -l)" -eq 1
+
+# --- "Open scene..." in the dialog: a chosen document plays and is remembered; a bad one is
+# refused with the reason while the current one plays on
+SETTINGS=$XDG_CONFIG_HOME/Quillmere/Scenewright/settings.ini
+echo scene >"$WORK/my scene.scene"
+echo "not a scene" >"$WORK/bad.scene"
+open_scene() {  # $1: the path typed into the file chooser
+  local d ox oy chooser
+  d=$(xdotool search --onlyvisible --name '^Settings$' | head -n1)
+  ox=$(xwininfo -id "$d" | awk '/Absolute upper-left X/{print $4}')
+  oy=$(xwininfo -id "$d" | awk '/Absolute upper-left Y/{print $4}')
+  xdotool mousemove $((ox + 120)) $((oy + 2 * 146 + 18)) click 1
+  wait_for 5 sh -c 'xdotool search --onlyvisible --name "^Open scene\$" >/dev/null' || return 1
+  chooser=$(xdotool search --onlyvisible --name '^Open scene$' | head -n1)
+  xdotool windowactivate --sync "$chooser" 2>/dev/null
+  xdotool key ctrl+l
+  sleep 0.3
+  xdotool type --delay 40 "$1"
+  # What the entry's completion proposes beyond the typed path is selected: drop it.
+  sleep 0.3
+  xdotool key Delete Return
+}
+mark
+open_scene "$WORK/my scene.scene" || fail "\"Open scene...\" opens a file chooser"
+check "a chosen scene document plays" wait_for 5 player_said "Load $WORK/my scene.scene"
+check "... and is remembered" wait_for 3 grep -qxF "Scene=$WORK/my scene.scene" "$SETTINGS"
+mark
+open_scene "$WORK/bad.scene"
+notice() { xdotool search --onlyvisible --name '^Sceneporter$' >/dev/null 2>&1; }
+check "a bad document is refused with a message" wait_for 5 notice
+check "... and the one before is still remembered" grep -qxF "Scene=$WORK/my scene.scene" "$SETTINGS"
+check "... while the wallpaper plays on" sh -c "sleep 0.5; [ \$(tail -n +$((MARK + 1)) '$SCENEPORTER_PLAYER_LOG' | grep -c ' Frame\$') -gt 5 ]"
+stop_program
+start_program
+check "the next start plays the remembered scene" wait_for 10 player_said "Load $WORK/my scene.scene"
 stop_program
 
 # --- a StatusNotifierItem host: the icon registers with it

@@ -111,6 +111,7 @@ bool DS_Player::Create(NativeWindow window) {
     if (root_) root_->OnLostDevice();
   });
 
+  window_ = window;
   if (!backend_.windowSize(window, &width_, &height_)) return false;
   if (framework_->Init(false, false) != gfx::Result::Ok) return false;
   framework_->SetCursorSettings(true, true);
@@ -217,6 +218,34 @@ void DS_Player::OnMediaEvent() {
 
 void DS_Player::Pause(bool pause) {
   if (framework_) framework_->Pause(pause, pause);
+}
+
+void DS_Player::SetLayout(const std::vector<window::Rect>& monitors) {
+  gfx::Device* device = Device();
+  if (!device || monitors.empty()) return;
+  uint32_t width = 0, height = 0;
+  if (!backend_.windowSize(window_, &width, &height)) return;
+  const gfx::PresentParameters params = PresentationForMonitors(monitors, height);
+  if (params == device->GetPresentParameters()) return;
+  width_ = width;
+  height_ = height;
+  framework_->ChangePresentation(params);
+}
+
+gfx::PresentParameters PresentationForMonitors(const std::vector<window::Rect>& monitors,
+                                               uint32_t window_height) {
+  gfx::PresentParameters params;
+  uint64_t largest = 0;
+  for (const window::Rect& m : monitors) {
+    if (uint64_t(m.width) * m.height > largest) {
+      largest = uint64_t(m.width) * m.height;
+      params.backBufferWidth = m.width;
+      params.backBufferHeight = m.height;
+    }
+    params.outputs.push_back({m.x, m.y, m.width, m.height});
+  }
+  params.windowHeight = window_height;
+  return params;
 }
 
 gfx::Result DS_Player::OnFrameRender(gfx::Device& device) {

@@ -44,6 +44,7 @@ class DS_Player : public PlayerPort {
   void Pause(bool pause) override;
   void UpdateIconOverlay(const IconImage& image, const IconBounds& bounds) override;
   void SetDrawOverlay(bool draw) override { drawOverlay_ = draw; }
+  void SetLayout(const std::vector<window::Rect>& monitors) override;
 
   // Takes over a document read elsewhere.
   void SetDocument(doc::Document document);
@@ -81,7 +82,13 @@ class DS_Player : public PlayerPort {
   bool stretch_ = true;
   bool active_ = false;
   uint32_t width_ = 0, height_ = 0;
+  NativeWindow window_ = 0;
 };
+
+// One frame for every monitor: a back buffer the size of the largest, put into each monitor's
+// rectangle of a window window_height pixels high.
+gfx::PresentParameters PresentationForMonitors(const std::vector<window::Rect>& monitors,
+                                               uint32_t window_height);
 
 // Whether there is a display to open: the player needs one for the desktop.
 bool HaveDisplay();

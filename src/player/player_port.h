@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/manager_window.h"
 
@@ -75,6 +76,9 @@ class PlayerPort {
   virtual void UpdateIconOverlay(const IconImage& image, const IconBounds& bounds) = 0;
   // Whether the icons are drawn over the scene: not while the user has them hidden.
   virtual void SetDrawOverlay(bool draw) = 0;
+  // Lays the scene out once per monitor (rectangles of the window, which may have a new size):
+  // the device is reset to it.
+  virtual void SetLayout(const std::vector<window::Rect>& monitors) = 0;
 };
 
 // The scene player. Defined by the player library.

@@ -2,11 +2,13 @@
 
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <thread>
@@ -32,6 +34,9 @@ namespace shell {
 namespace {
 
 constexpr auto kIdleSleep = std::chrono::milliseconds(5);
+// With no timer armed (nobody can see the wallpaper) the loop waits for the window system instead
+// of polling; the toolkit's own events wait at most this long.
+constexpr int kTimerlessWaitMs = 100;
 
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -46,7 +51,7 @@ void SayNoDisplay() {
 
 constexpr char kHelp[] =
     "usage: sceneporter [--scene FILE]\n"
-    "       sceneporter --hide | --show | --close\n"
+    "       sceneporter --hide | --show | --close | --settings\n"
     "       sceneporter --snapshot OUT.png [--scene FILE] [--size WxH] [--at SECONDS]\n"
     "                   [--period MS] [--fit] [--local-time HH:MM:SS]\n"
     "\n"
@@ -58,6 +63,7 @@ constexpr char kHelp[] =
     "  --hide              hide the running copy's wallpaper (it pauses; the music plays on)\n"
     "  --show              show it again\n"
     "  --close             close the running copy\n"
+    "  --settings          show the running copy's settings dialog\n"
     "  --snapshot OUT.png  render the scene without a display and write the picture as PNG:\n"
     "    --size WxH          its size in pixels (default 1280x720)\n"
     "    --at SECONDS        the scene time it shows (default 0)\n"
@@ -85,6 +91,15 @@ std::string ScreenName(Display* display) {
 
 }  // namespace
 
+std::vector<std::string> ExampleSceneFolders() {
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const auto bin = program.parent_path();
+  return {(bin / ".." / "share" / "sceneporter" / "examples").lexically_normal().string(),
+          (bin / ".." / "examples").lexically_normal().string()};
+}
+
 WebAddresses DeployedWebAddresses() { return {SCENEPORTER_WALLPAPERS_URL, SCENEPORTER_FAQ_URL}; }
 
 int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) {
@@ -103,6 +118,16 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
   }
   window::IgnoreErrorsOn(display.get());
   try {
+    {
+      const Window desktop = window::FindDesktopHost(display.get());
+      const Window earlier =
+          window::FindWindowOfClass(display.get(), desktop, window::kManagerClass);
+      // With no tray to reach the running copy by, starting the program again is how the user
+      // asks for its settings.
+      if (earlier && scene_path.empty() && !ui::TrayHostPresent()) {
+        return window::SendWindowMessage(display.get(), earlier, window::kShowSettings) ? 0 : 1;
+      }
+    }
     std::string error;
     const auto locks = ScreenLocks::Open(ScreenName(display.get()), &error);
     if (!locks) {
@@ -163,7 +188,7 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
     SettingsStore settings = SettingsStore::ForCurrentUser();
     desktop::DesktopFolderIcons icons(manager_window->Width(), manager_window->Height(), *player);
     Manager manager(*manager_window, queue, *player, settings, icons.Desktop(), ui,
-                    DeployedWebAddresses());
+                    DeployedWebAddresses(), ExampleSceneFolders());
     if (!manager.Start(scene_path)) return 1;
     locks->StartDone();
 
@@ -176,7 +201,14 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
         [&](const window::Message& message) {
           if (!icons.OnMessage(message)) manager.WindowProc(message);
         },
-        [] { std::this_thread::sleep_for(kIdleSleep); });
+        [&] {
+          if (queue.HasTimers()) {
+            std::this_thread::sleep_for(kIdleSleep);
+          } else {
+            pollfd x_events{ConnectionNumber(display.get()), POLLIN, 0};
+            poll(&x_events, 1, kTimerlessWaitMs);
+          }
+        });
   } catch (const std::exception& e) {
     std::cerr << "sceneporter: " << e.what() << '\n';
     return 1;
@@ -212,7 +244,8 @@ int Main(int argc, char** argv, const PlayerFactory& make_player) {
   }
   const std::map<std::string, uint32_t> messages = {{"--hide", window::kHideWallpaper},
                                                     {"--show", window::kShowWallpaper},
-                                                    {"--close", window::WM_CLOSE}};
+                                                    {"--close", window::WM_CLOSE},
+                                                    {"--settings", window::kShowSettings}};
   if (command == "--scene") {
     if (argc < 3) return Usage("--scene wants a scene document");
     if (argc > 3) return Usage(std::string("unexpected argument '") + argv[3] + "'");

@@ -7,21 +7,35 @@ namespace shell {
 
 using namespace window;
 
+namespace {
+
+bool TryLoad(player::PlayerPort& player, const std::string& path, std::string* error) {
+  try {
+    return player.Load(path, error);
+  } catch (const std::exception& e) {
+    *error = e.what();
+  }
+  return false;
+}
+
+}  // namespace
+
 const ui::DialogTemplate& SettingsDialogTemplate() {
   using K = ui::ControlKind;
   static const ui::DialogTemplate dialog{
       "Settings",
       262,
-      154,
+      180,
       {
-          {-1, K::kGroupBox, "Settings", 120, 36, 132, 102},
+          {-1, K::kGroupBox, "Settings", 120, 36, 132, 128},
           {-1, K::kTitle, "Sceneporter animated wallpaper\nQuillmere Scenewright", 9, 6, 242, 18},
           {-1, K::kEtchedLine, "", 6, 30, 252, 1},
           {kIdMoreWallpapers, K::kPushButton, "Get more wallpapers...", 12, 42, 96, 18},
           {kIdOpenFaq, K::kPushButton, "Open FAQ", 12, 66, 96, 18},
           {kIdHide, K::kPushButton, "Hide this window", 12, 90, 96, 18},
           {kIdDontShow, K::kAutoCheckBox, "Don't show this at startup", 12, 120, 96, 8},
-          {kIdAutorun, K::kAutoCheckBox, "Autorun on Windows startup", 12, 132, 102, 8},
+          {kIdAutorun, K::kAutoCheckBox, "Start when I log in", 12, 132, 102, 8},
+          {kIdOpenScene, K::kPushButton, "Open scene...", 12, 146, 96, 18},
           {-1, K::kLabel, "Execution priority:", 126, 48, 60, 12},
           {kIdPacing, K::kDropDownList, "", 192, 49, 54, 12},
           {kIdStretch, K::kAutoCheckBox, "Stretch background image", 126, 66, 108, 8},
@@ -29,7 +43,8 @@ const ui::DialogTemplate& SettingsDialogTemplate() {
           {kIdShowIcons, K::kAutoCheckBox, "Show desktop icons", 126, 90, 102, 8},
           {-1, K::kLabel, "Sound volume", 126, 104, 48, 8},
           {kIdVolume, K::kTrackbar, "", 126, 114, 120, 18},
-          {kIdStatus, K::kStatusLine, "", 12, 142, 240, 10},
+          {kIdPauseCovered, K::kAutoCheckBox, "Pause when nobody can see it", 126, 142, 120, 8},
+          {kIdStatus, K::kStatusLine, "", 12, 166, 240, 10},
       }};
   return dialog;
 }
@@ -47,14 +62,15 @@ void ShowDocumentError(ui::Ui& ui, const player::DocumentError& error) {
 
 Manager::Manager(ManagerWindow& window, MessageQueue& queue, player::PlayerPort& player,
                  SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui,
-                 WebAddresses addresses)
+                 WebAddresses addresses, std::vector<std::string> example_scene_folders)
     : window_(window),
       queue_(queue),
       player_(player),
       settings_(settings),
       desktop_(desktop),
       ui_(ui),
-      addresses_(std::move(addresses)) {}
+      addresses_(std::move(addresses)),
+      exampleSceneFolders_(std::move(example_scene_folders)) {}
 
 bool Manager::Start(const std::string& scene_path) {
   const bool settingsReadable = settings_.ReadShowDialog();
@@ -63,13 +79,17 @@ bool Manager::Start(const std::string& scene_path) {
   window_.Show(true);
 
   if (!player_.Create(window_.Native())) return false;
+  ApplyLayout();
   std::string error;
   bool loaded = false;
-  try {
-    loaded = player_.Load(scene_path, &error);
-  } catch (const std::exception& e) {
-    error = e.what();
+  // The document the user chose last, unless another is named at start: when it has gone bad
+  // meanwhile, the built-in scene plays instead.
+  const std::string remembered = scene_path.empty() ? settings_.GetScene() : std::string();
+  if (!remembered.empty() && !(loaded = TryLoad(player_, remembered, &error))) {
+    std::cerr << "sceneporter: the chosen scene " << remembered << " cannot be played (" << error
+              << "); playing the built-in one\n";
   }
+  if (!loaded) loaded = TryLoad(player_, scene_path, &error);
   if (!loaded) {
     ShowDocumentError(ui_, player::DocumentError{"", error});
     return false;
@@ -81,6 +101,7 @@ bool Manager::Start(const std::string& scene_path) {
 
   if (!settingsReadable) ReportSave(false);
   CreateSettingsDialog(false);
+  ui_.SetTrayMenu(LoadMenu());
   ui_.AddTrayIcon(TrayIcon());
   if (auto notice = settings_.TakeReadNotice()) Tell(*notice);
   queue_.SetTimer(kFrameTimer, settings_.GetTimerPeriod());
@@ -102,6 +123,7 @@ void Manager::WindowProc(const Message& message) {
       break;
     case WM_COMMAND:
       OnMenuCommand(static_cast<int>(message.wParam & 0xFFFF));
+      if (!destroyed_) ui_.SetTrayMenu(LoadMenu());
       break;
     case WM_TIMER:
       if (message.wParam == kFrameTimer) {
@@ -122,6 +144,16 @@ void Manager::WindowProc(const Message& message) {
     case kMediaEvent:
       player_.OnMediaEvent();
       break;
+    case kCoverageChanged:
+      covered_ = message.wParam != 0;
+      ApplyCoverage();
+      break;
+    case WM_DISPLAYCHANGE:
+      ApplyLayout();
+      break;
+    case kShowSettings:
+      OnMenuCommand(kCmdConfiguration);
+      break;
     default:
       break;
   }
@@ -140,6 +172,45 @@ void Manager::OnTimer() {
   player_.RenderFrame();
   desktop_.SyncIcons();
   window_.KeepAtBottom();
+}
+
+void Manager::ApplyLayout() {
+  // One change of screen brings several notices; the device is reset once.
+  std::vector<Rect> monitors = window_.FitToScreen();
+  if (monitors == monitors_) return;
+  monitors_ = std::move(monitors);
+  player_.SetLayout(monitors_);
+}
+
+void Manager::ApplyCoverage() {
+  const bool pause = covered_ && settings_.GetPauseWhenCovered();
+  if (pause == pausedWhileCovered_) return;
+  pausedWhileCovered_ = pause;
+  // As hiding does, with no timer wake-ups at all while nothing can be seen.
+  player_.Pause(pause);
+  if (pause) {
+    queue_.KillTimer(kFrameTimer);
+  } else {
+    queue_.SetTimer(kFrameTimer, settings_.GetTimerPeriod());
+  }
+}
+
+void Manager::ChooseScene() {
+  ui::FileChoice choice{"Open scene", "Scene documents", {"*.scene"}, exampleSceneFolders_};
+  ui_.ChooseFile(choice, [this](const std::string& path) { OpenScene(path); });
+}
+
+void Manager::OpenScene(const std::string& path) {
+  std::string error;
+  if (!TryLoad(player_, path, &error)) {
+    std::cerr << kWrongFormat << ' ' << error << '\n';
+    ui_.ShowNotice(std::string(kWrongFormat) + "\n" + path + ": " + error, kAppCaption);
+    return;
+  }
+  player_.Start();
+  player_.SetStretch(settings_.GetStretch());
+  player_.ApplyVolume(settings_.GetVolume(), settings_.GetMute());
+  settings_.SetScene(path);
 }
 
 void Manager::HideWallpaper() {
@@ -163,6 +234,7 @@ std::vector<ui::MenuItem> Manager::LoadMenu() {
       {kCmdExit, "Exit", false},
       {0, "", false},
       {kCmdMoreWallpapers, "Get more wallpapers", false},
+      {kCmdOpenScene, "Open scene...", false},
   };
 }
 
@@ -223,6 +295,9 @@ void Manager::OnMenuCommand(int id) {
       desktop_.ToggleIcons();
       if (dialog_) dialog_->SetCheck(kIdShowIcons, desktop_.IconsVisible());
       break;
+    case kCmdOpenScene:
+      ChooseScene();
+      break;
     default:
       break;
   }
@@ -246,11 +321,18 @@ bool Manager::OnInitDialog(ui::DialogView& view) {
   view.SetCheck(kIdShowIcons, desktop_.IconsVisible());
   view.SetCheck(kIdAutorun, settings_.IsAutorunOn());
   view.SetText(kIdStatus, status_);
+  view.SetCheck(kIdPauseCovered, settings_.GetPauseWhenCovered());
   return true;
 }
 
 void Manager::OnCommand(int id, uint32_t notification) {
   if (!dialog_) return;
+  DialogCommand(id, notification);
+  // The panel's own copy of the menu shows the same check marks as the dialog.
+  ui_.SetTrayMenu(LoadMenu());
+}
+
+void Manager::DialogCommand(int id, uint32_t notification) {
   switch (id) {
     case kIdHide:
       // Hidden, not destroyed: "Configuration..." shows it again.
@@ -281,6 +363,13 @@ void Manager::OnCommand(int id, uint32_t notification) {
       break;
     case kIdShowIcons:
       desktop_.ToggleIcons();
+      break;
+    case kIdPauseCovered:
+      settings_.SetPauseWhenCovered(dialog_->IsChecked(kIdPauseCovered));
+      ApplyCoverage();
+      break;
+    case kIdOpenScene:
+      ChooseScene();
       break;
     case kIdPacing:
       // Only the frame timer's period: the label notwithstanding, no process priority changes.

@@ -25,6 +25,7 @@ inline constexpr int kCmdStretch = 40004;
 inline constexpr int kCmdMoreWallpapers = 40006;
 inline constexpr int kCmdConfiguration = 40008;
 inline constexpr int kCmdShowIcons = 40009;
+inline constexpr int kCmdOpenScene = 40010;
 
 // Settings dialog controls.
 inline constexpr int kIdMoreWallpapers = 1004;
@@ -39,6 +40,8 @@ inline constexpr int kIdVolume = 1020;
 inline constexpr int kIdPacing = 1022;
 // A line under the controls that says when a change could not be saved.
 inline constexpr int kIdStatus = 1030;
+inline constexpr int kIdPauseCovered = 1023;
+inline constexpr int kIdOpenScene = 1024;
 
 inline constexpr char kAppCaption[] = "Sceneporter";
 
@@ -51,8 +54,8 @@ void ShowDocumentError(ui::Ui& ui, const player::DocumentError& error);
 class Manager : private ui::DialogProcedure {
  public:
   Manager(window::ManagerWindow& window, window::MessageQueue& queue, player::PlayerPort& player,
-          SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui,
-          WebAddresses addresses);
+          SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui, WebAddresses addresses,
+          std::vector<std::string> example_scene_folders = {});
 
   // The start-up chain: settings, player and document, dialog, tray icon, frame timer. False
   // ends the process with status 1. Settings that cannot be read or saved do not stop it: the
@@ -79,9 +82,17 @@ class Manager : private ui::DialogProcedure {
   void SetStatus(const std::string& text);
   // Standard error and a desktop notification.
   void Tell(const std::string& text);
+  // Fits the window to the screen again and lays the scene out on every monitor.
+  void ApplyLayout();
+  // Pauses while nobody can see the wallpaper (when the user wants that), resumes otherwise.
+  void ApplyCoverage();
+  void ChooseScene();
+  // Plays another document; on failure the current one plays on and the user is told why.
+  void OpenScene(const std::string& path);
 
   bool OnInitDialog(ui::DialogView& view) override;
   void OnCommand(int id, uint32_t notification) override;
+  void DialogCommand(int id, uint32_t notification);
   void OnHScroll(int id) override;
 
   window::ManagerWindow& window_;
@@ -91,10 +102,14 @@ class Manager : private ui::DialogProcedure {
   desktop::DS_Desktop& desktop_;
   ui::Ui& ui_;
   WebAddresses addresses_;
+  std::vector<std::string> exampleSceneFolders_;
   ui::DialogView* dialog_ = nullptr;
   std::string status_;
   bool toldOfSaveFailure_ = false;
   bool destroyed_ = false;
+  std::vector<window::Rect> monitors_;
+  bool covered_ = false;
+  bool pausedWhileCovered_ = false;
 };
 
 }  // namespace shell

@@ -61,6 +61,15 @@ class CallLog : public player::PlayerPort {
     Log("SetDrawOverlay " + std::to_string(draw));
     inner_->SetDrawOverlay(draw);
   }
+  void SetLayout(const std::vector<window::Rect>& monitors) override {
+    std::string line = "SetLayout";
+    for (const window::Rect& m : monitors) {
+      line += " " + std::to_string(m.x) + "," + std::to_string(m.y) + "," +
+              std::to_string(m.width) + "x" + std::to_string(m.height);
+    }
+    Log(line);
+    inner_->SetLayout(monitors);
+  }
 
  private:
   void Log(const std::string& line) {

@@ -21,6 +21,7 @@ constexpr char kSettingsFileName[] = "settings.ini";
 constexpr char kSetAsideSuffix[] = ".bad";
 constexpr char kSettingsGroup[] = "Scenewright";
 constexpr char kShowDialog[] = "Show dialog";
+constexpr char kScene[] = "Scene";
 constexpr char kAutorunFileName[] = "sceneporter.desktop";
 constexpr char kAutorunName[] = "Animated Wallpaper";
 constexpr char kDesktopEntryGroup[] = "Desktop Entry";
@@ -195,7 +196,7 @@ SettingsText SettingsStore::Load(bool* writable) {
   }
   SettingsText file = SettingsText::Parse(text);
   size_t damaged = file.DamagedLines();
-  for (const Cached* setting : {&stretch_, &mute_, &volume_, &sleepTime_}) {
+  for (const Cached* setting : {&stretch_, &mute_, &volume_, &sleepTime_, &pauseWhenCovered_}) {
     const auto stored = file.Get(kSettingsGroup, setting->name);
     if (stored && !ParseDword(stored)) {
       file.Remove(kSettingsGroup, setting->name);
@@ -291,6 +292,35 @@ bool SettingsStore::SetSleepTime(uint32_t level) { return Set(sleepTime_, level)
 uint32_t SettingsStore::GetTimerPeriod() {
   const uint32_t s = GetSleepTime();
   return 5 * s * (s + 3) + 10;
+}
+
+bool SettingsStore::GetPauseWhenCovered() { return Get(pauseWhenCovered_) != 0; }
+void SettingsStore::SetPauseWhenCovered(bool flag) { Set(pauseWhenCovered_, flag ? 1 : 0); }
+
+std::string SettingsStore::GetScene() {
+  if (!scene_) {
+    scene_.emplace();
+    if (OpenKey()) {
+      bool writable = false;
+      if (auto stored = Load(&writable).Get(kSettingsGroup, kScene)) *scene_ = *stored;
+    }
+  }
+  return *scene_;
+}
+
+void SettingsStore::SetScene(const std::string& path) {
+  scene_ = path;
+  if (!OpenKey()) return;
+  bool writable = false;
+  SettingsText file = Load(&writable);
+  if (!writable) return;
+  file.Set(kSettingsGroup, kScene, path);
+  std::string error;
+  if (WriteFileAtomically(settingsFile_, file.Text(), &error)) {
+    Saved();
+  } else {
+    Failed(error);
+  }
 }
 
 bool SettingsStore::ReadShowDialog() {

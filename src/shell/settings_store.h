@@ -52,6 +52,13 @@ class SettingsStore {
   // Once per process: what became of a settings file that could not be read whole.
   std::optional<std::string> TakeReadNotice();
 
+  // Whether the wallpaper pauses while nobody can see it (default on), and the scene document the
+  // user chose (empty: the built-in scene).
+  bool GetPauseWhenCovered();
+  void SetPauseWhenCovered(bool flag);
+  std::string GetScene();
+  void SetScene(const std::string& path);
+
   const std::filesystem::path& SettingsFile() const { return settingsFile_; }
   std::filesystem::path SetAsideFile() const;
   const std::filesystem::path& AutorunFile() const { return autorunFile_; }
@@ -89,6 +96,8 @@ class SettingsStore {
   std::string writeError_;
   std::optional<std::string> readNotice_;
   bool readNoticeGiven_ = false;
+  Cached pauseWhenCovered_{"Pause when covered", 1, 1};
+  std::optional<std::string> scene_;
 };
 
 // The Exec value of an autostart entry that runs exactly this program, and its inverse (empty

@@ -75,6 +75,7 @@ class StandInPlayer : public player::PlayerPort {
   // It draws no icons: the shell's call log shows what it was handed.
   void UpdateIconOverlay(const player::IconImage&, const player::IconBounds&) override {}
   void SetDrawOverlay(bool) override {}
+  void SetLayout(const std::vector<window::Rect>&) override {}
 
  private:
   Display* display_ = nullptr;

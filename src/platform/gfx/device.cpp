@@ -445,7 +445,8 @@ bool Device::Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t heigh
 }
 
 void Device::CreateBackBuffer(uint32_t width, uint32_t height) {
-  params_ = {width, height};
+  params_.backBufferWidth = width;
+  params_.backBufferHeight = height;
   TexturePtr color(new Texture(ctx_, width, height, 1, usage::kRenderTarget, Format::A8R8G8B8,
                                Pool::Default));
   backBuffer_ = color->GetSurfaceLevel(0);
@@ -979,8 +980,20 @@ Result Device::Present() {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            backBuffer_->GetTexture()->GlName(), 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    GLint w = GLint(params_.backBufferWidth), h = GLint(params_.backBufferHeight);
-    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const GLint w = GLint(params_.backBufferWidth), h = GLint(params_.backBufferHeight);
+    if (params_.outputs.empty()) {
+      glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+      const GLint window_h =
+          GLint(params_.windowHeight ? params_.windowHeight : params_.backBufferHeight);
+      for (const WindowRect& out : params_.outputs) {
+        const GLint top = window_h - out.y, bottom = top - GLint(out.height);
+        const bool same_size =
+            out.width == params_.backBufferWidth && out.height == params_.backBufferHeight;
+        glBlitFramebuffer(0, 0, w, h, out.x, top, out.x + GLint(out.width), bottom,
+                          GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
+      }
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &read);
     ctx_->SwapBuffers();
@@ -1019,6 +1032,8 @@ Result Device::Reset(const PresentParameters& params) {
   uint32_t w = params.backBufferWidth ? params.backBufferWidth : params_.backBufferWidth;
   uint32_t h = params.backBufferHeight ? params.backBufferHeight : params_.backBufferHeight;
   if (w != params_.backBufferWidth || h != params_.backBufferHeight) CreateBackBuffer(w, h);
+  params_.outputs = params.outputs;
+  params_.windowHeight = params.windowHeight;
   ResetStates();
   return Result::Ok;
 }

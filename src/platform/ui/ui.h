@@ -2,6 +2,7 @@
 // The UI service: tray icon, popup menu, dialogs built from a template of controls, the message
 // box and the browser. The shell's logic talks to it; backends draw it (GTK) or record it (tests).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,15 @@ struct DialogTemplate {
   std::vector<Control> controls;
 };
 
+// A file to open: the documents a filter of glob patterns lets through, with folders offered
+// first (the installed examples).
+struct FileChoice {
+  std::string title;
+  std::string filterName;
+  std::vector<std::string> patterns;
+  std::vector<std::string> shortcutFolders;
+};
+
 // Notification codes carried by WM_COMMAND.
 inline constexpr uint32_t BN_CLICKED = 0;
 inline constexpr uint32_t CBN_SELENDOK = 9;
@@ -95,6 +105,9 @@ class Ui {
   // False when the icon could not be added (for instance because it is already there).
   virtual bool AddTrayIcon(const TrayIconSpec& spec) = 0;
   virtual void RemoveTrayIcon() = 0;
+  // The menu a panel shows by itself from the icon (StatusNotifierItem); kept current by the
+  // caller after every change of what it shows.
+  virtual void SetTrayMenu(const std::vector<MenuItem>& items) = 0;
   virtual Point CursorPosition() = 0;
   // Shows the menu at (x, y); the chosen item arrives as WM_COMMAND with its id.
   virtual void TrackPopupMenu(const std::vector<MenuItem>& items, Point at) = 0;
@@ -106,6 +119,12 @@ class Ui {
   virtual void Notify(const std::string& title, const std::string& text) = 0;
   // Blocks until the user closes it.
   virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+  // The same message without waiting: the wallpaper plays on behind it.
+  virtual void ShowNotice(const std::string& text, const std::string& caption) = 0;
+  // Asks for a file without blocking; chosen runs later with its path, and never when the user
+  // cancels.
+  virtual void ChooseFile(const FileChoice& choice,
+                          std::function<void(const std::string&)> chosen) = 0;
   virtual void OpenWebPage(const std::string& address) = 0;
 };
 

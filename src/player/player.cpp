@@ -218,6 +218,7 @@ void DS_Player::OnMediaEvent() {
 
 void DS_Player::Pause(bool pause) {
   if (framework_) framework_->Pause(pause, pause);
+  if (playlist_) playlist_->SetWallpaperPaused(pause);
 }
 
 void DS_Player::SetLayout(const std::vector<window::Rect>& monitors) {

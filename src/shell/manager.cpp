@@ -201,10 +201,18 @@ void Manager::ChooseScene() {
 }
 
 void Manager::OpenScene(const std::string& path) {
-  std::string error;
-  if (!TryLoad(player_, path, &error)) {
-    std::cerr << kWrongFormat << ' ' << error << '\n';
-    ui_.ShowNotice(std::string(kWrongFormat) + "\n" + path + ": " + error, kAppCaption);
+  // Checked first, so the current scene plays on when the new one cannot.
+  player::DocumentError bad;
+  bool played = player_.CheckDocument(path, &bad);
+  if (played) {
+    std::string error;
+    played = TryLoad(player_, path, &error);
+    if (!played) bad = player::DocumentError{"", error};
+  }
+  if (!played) {
+    const std::string message = player::DocumentErrorMessage(bad) + "\n" + path;
+    std::cerr << message << '\n';
+    ui_.ShowNotice(message, kAppCaption);
     return;
   }
   player_.Start();

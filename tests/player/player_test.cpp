@@ -339,7 +339,10 @@ TEST_F(EveryClassTest, DefaultsPlayUnderEveryLight) {
         const uint32_t p = shot.At(x, y);
         lit += (p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60;
       }
-    EXPECT_GT(lit, 64 * 36 / 2);
+    // The glass ball shows it only inside a ball as high as the frame, over its default black
+    // backdrop: a disc of about 44 % of a 16:9 frame.
+    const bool inBall = name == u"DS_GlassBallLight";
+    EXPECT_GT(lit, inBall ? 64 * 36 / 3 : 64 * 36 / 2);
   }
 }
 

@@ -198,7 +198,8 @@ TEST_F(ManagerTest, ADamagedSettingsFileIsToldOnceAndItsGoodValuesPlay) {
   ASSERT_TRUE(manager_.Start(""));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_THAT(player_.calls,
-              ElementsAre("Create 4242", "Load ", "Start", "SetStretch 0", "ApplyVolume 35 1"));
+              ElementsAre("Create 4242", "SetLayout 1280x800", "Load ", "Start", "SetStretch 0",
+                          "ApplyVolume 35 1"));
   ASSERT_EQ(ui_.notifications.size(), 1u);
   EXPECT_THAT(ui_.notifications[0], ::testing::HasSubstr("settings.ini.bad"));
   EXPECT_THAT(err, ::testing::HasSubstr("settings.ini.bad"));

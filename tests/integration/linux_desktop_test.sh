@@ -17,6 +17,9 @@ fi
 WORK=$(mktemp -d)
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache HOME=$WORK/home
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+# The single-instance locks live here: a copy left by an earlier test cannot hold them.
+export XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 export NO_AT_BRIDGE=1
 export SCENEPORTER_PLAYER_LOG=$WORK/player.log
 : >"$SCENEPORTER_PLAYER_LOG"

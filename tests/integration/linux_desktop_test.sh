@@ -37,12 +37,15 @@ fail() { failed=$((failed + 1)); echo "FAIL $1"; }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; return 1; fi; }
 wait_for() { local limit=$1; shift; local i; for ((i = 0; i < limit * 20; i++)); do "$@" && return 0; sleep 0.05; done; return 1; }
 
-Xvfb -displayfd 3 -screen 0 1600x600x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+# -noreset: monitors set with xrandr --setmonitor live only as long as the server is not reset,
+# which happens whenever its last client leaves.
+Xvfb -displayfd 3 -screen 0 1600x600x24 -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
 PIDS+=($!)
 wait_for 10 test -s "$WORK/display" || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -n1 "$WORK/display")
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
+WM=$!
+PIDS+=($WM)
 wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { echo "openbox did not start"; exit 1; }
 
 MARK=0
@@ -169,4 +172,9 @@ else
 fi
 
 echo "$passed passed, $failed failed"
+if [ "$failed" -ne 0 ]; then
+  kill -0 "$WM" 2>/dev/null && echo "openbox still runs" || echo "openbox has gone"
+  echo "--- openbox:"; cat "$WORK/openbox.log"; echo "--- program:"; cat "$WORK/err"
+  echo "--- monitors:"; xrandr --listmonitors
+fi
 [ "$failed" -eq 0 ]

@@ -1,4 +1,5 @@
 #include "shell/settings_store.h"
+#include "platform/files/descriptor.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -33,20 +34,7 @@ struct KeyFileDeleter {
 };
 using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using files::Descriptor;
 
 std::string SystemReason(int error) { return std::strerror(error); }
 

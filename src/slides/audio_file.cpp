@@ -1,4 +1,5 @@
 #include "slides/audio_file.h"
+#include "platform/files/descriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,19 +29,7 @@ bool IsAsciiAlnum(char16_t c) {
 constexpr char kFolderPrefix[] = "sceneporter-";
 constexpr char kOwnerLock[] = ".owner";
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using files::Descriptor;
 
 // The owner's process id in a folder name "sceneporter-<pid>-XXXXXX", or 0.
 pid_t OwnerOf(std::string_view name) {

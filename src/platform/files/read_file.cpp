@@ -1,4 +1,5 @@
 #include "platform/files/read_file.h"
+#include "platform/files/descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,20 +9,6 @@
 
 namespace files {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 

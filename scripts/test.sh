@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything, runs every test, then fuzzes the document
-# loader and the readers of the files documents carry for a fixed time each under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# loader, the readers of the files documents carry and the settings reader for a fixed time each
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,13 +21,13 @@ fi
 ctest --test-dir build --output-on-failure -j2
 
 # The document loader fuzzes longest; each reader of the files documents carry (pictures, .x
-# meshes, effect files) a shorter while after it. Seeds are made by make_fuzz_seeds; the findings
-# kept in tests/fuzz/corpus/<target>/ start each run too.
+# meshes, effect files) and the settings reader a shorter while after it. Seeds are made by
+# make_fuzz_seeds; the findings kept in tests/fuzz/corpus/<target>/ start each run too.
 FUZZ_SECONDS=${FUZZ_SECONDS:-120}
 READER_FUZZ_SECONDS=${READER_FUZZ_SECONDS:-45}
 cmake --preset fuzz
 cmake --build --preset fuzz \
-  --target load_fuzzer picture_fuzzer x_mesh_fuzzer effect_fuzzer make_fuzz_seeds
+  --target load_fuzzer picture_fuzzer x_mesh_fuzzer effect_fuzzer settings_fuzzer make_fuzz_seeds
 seeds=$(mktemp -d)
 ./build-fuzz/tests/fuzz/make_fuzz_seeds "$seeds"
 fuzz() {
@@ -40,5 +40,5 @@ fuzz() {
     -artifact_prefix="$work/" -print_final_stats=1 "${corpora[@]}" 2>&1 | tail -n 20
 }
 fuzz load "$FUZZ_SECONDS"
-for reader in picture x_mesh effect; do fuzz "$reader" "$READER_FUZZ_SECONDS"; done
+for reader in picture x_mesh effect settings; do fuzz "$reader" "$READER_FUZZ_SECONDS"; done
 echo "Fuzzing finished without a finding"

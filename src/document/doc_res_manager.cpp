@@ -1,5 +1,7 @@
 #include "document/doc_res_manager.h"
 
+#include <algorithm>
+
 #include "document/resource_module.h"
 
 namespace {
@@ -37,7 +39,19 @@ void LinkRecordsTable(doc::Archive& ar, const char* field, std::vector<LinkRecor
 }  // namespace
 
 doc::ImageResult DS_DocResManager::ImageOf(const ResRecord& record) {
-  return deviceObjects_ ? deviceObjects_->ImageTexture(record) : doc::ImageResult{};
+  if (!deviceObjects_) return {};
+  doc::ImageResult image = deviceObjects_->ImageTexture(record);
+  if (!image.texture)
+    NoteUnusable("picture", record.name.empty() ? record.library : record.name, record.data.size());
+  return image;
+}
+
+void DS_DocResManager::NoteUnusable(const char* kind, const ds_string& name, size_t bytes) {
+  if (bytes == 0) return;
+  std::string line = std::string(kind) + " \"" + doc::Utf8FromUtf16(name) + "\" (" +
+                     std::to_string(bytes) + " bytes)";
+  if (std::find(unusable_.begin(), unusable_.end(), line) == unusable_.end())
+    unusable_.push_back(std::move(line));
 }
 
 void DS_DocResManager::ReadContents(doc::Archive& ar, uint32_t version) { Serialize(ar, version); }
@@ -103,7 +117,10 @@ void DS_DocResManager::Serialize(doc::Archive& ar, uint32_t version) {
   }
   for (auto& brush : brushes) {
     doc::TextureHandle texture;
-    if (deviceObjects_) texture = deviceObjects_->BrushTexture(brush.image.image.data);
+    if (deviceObjects_) {
+      texture = deviceObjects_->BrushTexture(brush.image.image.data);
+      if (!texture) NoteUnusable("brush", brush.image.name, brush.image.image.data.size());
+    }
     brushTextures_[brush.guid] = std::move(texture);
     brushImages_[brush.guid] = std::move(brush.image);
   }
@@ -178,7 +195,10 @@ doc::MeshResult& DS_DocResManager::GetMesh(const DS_FileLink3& link, uint32_t ve
   std::vector<ResRecord>& records = records_[key];
   if (records.empty())
     ResolveFromModule(key, static_cast<int>(doc::ModuleResourceType::DDS), records);
-  if (deviceObjects_) entry = deviceObjects_->Mesh(records.front().data, vertexStride);
+  if (deviceObjects_) {
+    entry = deviceObjects_->Mesh(records.front().data, vertexStride);
+    if (!entry.mesh) NoteUnusable("mesh", key.name, records.front().data.size());
+  }
   return entry;
 }
 
@@ -189,7 +209,10 @@ doc::EffectHandle DS_DocResManager::GetEffect(const DS_FileLink3& link) {
   std::vector<ResRecord>& records = records_[key];
   if (records.empty())
     ResolveFromModule(key, static_cast<int>(doc::ModuleResourceType::RCDATA), records);
-  if (deviceObjects_) entry = deviceObjects_->Effect(records.back().data);
+  if (deviceObjects_) {
+    entry = deviceObjects_->Effect(records.back().data);
+    if (!entry) NoteUnusable("effect", key.name, records.back().data.size());
+  }
   return entry;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "document/device_objects.h"
@@ -71,9 +72,17 @@ class DS_DocResManager : public DS_IOF_Item {
   const std::map<Guid, doc::TextureHandle>& BrushTextures() const { return brushTextures_; }
   const std::map<Guid, BrushImage>& BrushImages() const { return brushImages_; }
 
+  // The files held for the document (embedded, or from a module) that could not be made into a
+  // picture, mesh or effect, one line each in the order they were met; their items play on
+  // without them.
+  const std::vector<std::string>& UnusableFiles() const { return unusable_; }
+
  private:
-  void Serialize(doc::Archive& ar, uint32_t version);
   doc::ImageResult ImageOf(const ResRecord& record);
+  // A file of this many bytes that could not be used (nothing when there were no bytes: a missing
+  // part is not a damaged one).
+  void NoteUnusable(const char* kind, const ds_string& name, size_t bytes);
+  void Serialize(doc::Archive& ar, uint32_t version);
   void FillFrames(const LinkKey& key, ImageFrames& entry);
   LinkKey LinkForRecord(const ResRecord& record);
   void ResolveFromModule(const LinkKey& key, int type, std::vector<ResRecord>& records);
@@ -90,6 +99,7 @@ class DS_DocResManager : public DS_IOF_Item {
   std::map<LinkKey, doc::MeshResult> meshes_;
   std::map<LinkKey, doc::EffectHandle> effects_;
   std::map<Guid, doc::TextureHandle> brushTextures_;
+  std::vector<std::string> unusable_;
 
   doc::DeviceObjects* deviceObjects_;
   // Links made for legacy records that came from disk files are told apart by this counter.

@@ -1,8 +1,10 @@
 #include "document/load_scene.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 #include "constructors/base_sprite_prop.h"
+#include "platform/files/read_file.h"
 
 namespace doc {
 
@@ -69,20 +71,17 @@ std::vector<uint8_t> WriteDocumentBytes(Document& document) {
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw FormatError("cannot open " + path, 0);
   std::vector<uint8_t> bytes;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(f) : -1;
-  ok =
-      ok && size >= 0 && static_cast<uint64_t>(size) <= maxBytes && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  switch (const int error = files::ReadFileOrError(path, maxBytes, &bytes)) {
+    case 0:
+      return bytes;
+    case EFBIG:
+      throw FormatError(path + " is larger than a document may be", 0);
+    case ENODEV:
+      throw OpenError(path, "Not a regular file");
+    default:
+      throw OpenError(path, std::strerror(error));
   }
-  std::fclose(f);
-  if (!ok) throw FormatError("cannot read " + path, 0);
-  return bytes;
 }
 
 }  // namespace doc

@@ -29,8 +29,20 @@ void WriteDocument(Archive& ar, Document& document);
 Document ReadDocumentBytes(const uint8_t* data, size_t size, DeviceObjects* objects = nullptr);
 std::vector<uint8_t> WriteDocumentBytes(Document& document);
 
-// Reads a whole file into memory; throws FormatError when it cannot be read. Documents larger
-// than maxBytes are refused before anything is allocated.
+// A document file that cannot be opened or read at all (missing, a folder, not allowed); reason()
+// is the system's own text for it.
+class OpenError : public FormatError {
+ public:
+  OpenError(const std::string& path, std::string reason)
+      : FormatError("cannot open " + path + ": " + reason, 0), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// Reads a whole file into memory; throws OpenError when it cannot be opened or read, FormatError
+// when it is larger than maxBytes (refused before anything is allocated).
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes = 1ull << 31);
 
 }  // namespace doc

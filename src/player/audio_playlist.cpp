@@ -55,6 +55,17 @@ void AudioPlaylist::PlayNextPlayable() {
 
 void AudioPlaylist::ApplyVolume(uint32_t volume, bool mute) {
   if (graph_) graph_->SetVolume(VolumeFromSettings(volume, mute));
+  muted_ = mute;
+  UpdateHold();
+}
+
+void AudioPlaylist::SetWallpaperPaused(bool paused) {
+  wallpaperPaused_ = paused;
+  UpdateHold();
+}
+
+void AudioPlaylist::UpdateHold() {
+  if (graph_) graph_->Hold(wallpaperPaused_ && muted_);
 }
 
 void AudioPlaylist::Release() {

@@ -30,6 +30,9 @@ class AudioPlaylist {
   // (until the next Start) rather than spinning through broken tracks.
   void OnMediaEvent();
   void ApplyVolume(uint32_t volume, bool mute);
+  // While the wallpaper is paused (hidden, or nobody can see it), muted music is held where it is
+  // instead of being decoded into silence; music the user can hear plays on.
+  void SetWallpaperPaused(bool paused);
   // Stops the music and releases the graph; for the player's exit, before the scene goes away.
   void Release();
 
@@ -40,6 +43,9 @@ class AudioPlaylist {
   std::vector<CountedRef<DS_AudioFile>> items_;
   size_t cursor_ = 0;  // the item to play next
   size_t failuresInARow_ = 0;
+  bool muted_ = true;  // silent until ApplyVolume
+  bool wallpaperPaused_ = false;
+  void UpdateHold();
 };
 
 }  // namespace player

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 
 #include "builtin/builtin_document.h"
 #include "platform/window/messages.h"
@@ -17,6 +18,8 @@
 namespace player {
 
 namespace {
+
+constexpr char kTooLarge[] = "the document needs more memory than there is";
 
 // The device on a desktop window goes through the display the window lives on.
 std::shared_ptr<gfx::Device> CreateWindowDevice(dxut::WindowHandle window,
@@ -127,7 +130,10 @@ bool DS_Player::Create(NativeWindow window) {
     if (root_) root_->OnLostDevice();
   });
 
+  window_ = window;
   if (!backend_.windowSize(window, &width_, &height_)) return false;
+  frameWidth_ = width_;
+  frameHeight_ = height_;
   if (framework_->Init(false, false) != gfx::Result::Ok) return false;
   framework_->SetCursorSettings(true, true);
   if (framework_->SetWindow(window, window, window) != gfx::Result::Ok) return false;
@@ -157,6 +163,27 @@ bool DS_Player::Create(NativeWindow window) {
   return true;
 }
 
+bool DS_Player::CheckDocument(const std::string& path, DocumentError* error) {
+  try {
+    if (path.empty()) {
+      const auto bytes = builtin::Document();
+      doc::ReadDocumentBytes(bytes.data(), bytes.size());
+    } else {
+      const std::vector<uint8_t> bytes = doc::ReadFileBytes(path);
+      doc::ReadDocumentBytes(bytes.data(), bytes.size());
+    }
+    return true;
+  } catch (const doc::OpenError& e) {
+    error->cannotOpen = e.reason();
+    error->detail = path;
+  } catch (const doc::FormatError& e) {
+    error->detail = e.what();
+  } catch (const std::bad_alloc&) {
+    error->detail = kTooLarge;
+  }
+  return false;
+}
+
 bool DS_Player::Load(const std::string& path, std::string* error) {
   try {
     if (path.empty()) {
@@ -169,7 +196,7 @@ bool DS_Player::Load(const std::string& path, std::string* error) {
   } catch (const doc::FormatError& e) {
     if (error) *error = e.what();
   } catch (const std::bad_alloc&) {
-    if (error) *error = "the document needs more memory than there is";
+    if (error) *error = kTooLarge;
   }
   return false;
 }
@@ -187,6 +214,9 @@ void DS_Player::Start() {
     context_.reset(new DS_RenderContext{*device, *resources_, *cache_, backend_.localTime});
     root_->Prepare(*context_);
   }
+  // A damaged part leaves its item empty; the user still hears which one.
+  for (const std::string& file : resources_->UnusableFiles())
+    std::cerr << "sceneporter: the " << file << " cannot be used; the scene plays without it\n";
   if (playlist_) playlist_->Start(root_->audioItems);
 }
 
@@ -225,12 +255,16 @@ uint32_t DS_Player::FramePeriod(uint32_t requested) {
 void DS_Player::ApplyQuality() {
   gfx::Device* device = Device();
   if (!device) return;
+  gfx::PresentParameters params = device->GetPresentParameters();
+  ScaleBackBuffer(&params);
+  if (params == device->GetPresentParameters()) return;
+  framework_->ChangePresentation(params);
+}
+
+void DS_Player::ScaleBackBuffer(gfx::PresentParameters* params) const {
   const float scale = RenderScale(governor_.Quality());
-  const auto width = std::max(1u, uint32_t(std::lround(float(width_) * scale)));
-  const auto height = std::max(1u, uint32_t(std::lround(float(height_) * scale)));
-  const gfx::PresentParameters now = device->GetPresentParameters();
-  if (now.backBufferWidth == width && now.backBufferHeight == height) return;
-  framework_->ChangeBackBuffer(width, height);
+  params->backBufferWidth = std::max(1u, uint32_t(std::lround(float(frameWidth_) * scale)));
+  params->backBufferHeight = std::max(1u, uint32_t(std::lround(float(frameHeight_) * scale)));
 }
 
 void DS_Player::OnMediaEvent() {
@@ -239,6 +273,38 @@ void DS_Player::OnMediaEvent() {
 
 void DS_Player::Pause(bool pause) {
   if (framework_) framework_->Pause(pause, pause);
+  if (playlist_) playlist_->SetWallpaperPaused(pause);
+}
+
+void DS_Player::SetLayout(const std::vector<window::Rect>& monitors) {
+  gfx::Device* device = Device();
+  if (!device || monitors.empty()) return;
+  uint32_t width = 0, height = 0;
+  if (!backend_.windowSize(window_, &width, &height)) return;
+  gfx::PresentParameters params = PresentationForMonitors(monitors, height);
+  frameWidth_ = params.backBufferWidth;
+  frameHeight_ = params.backBufferHeight;
+  width_ = width;
+  height_ = height;
+  ScaleBackBuffer(&params);
+  if (params == device->GetPresentParameters()) return;
+  framework_->ChangePresentation(params);
+}
+
+gfx::PresentParameters PresentationForMonitors(const std::vector<window::Rect>& monitors,
+                                               uint32_t window_height) {
+  gfx::PresentParameters params;
+  uint64_t largest = 0;
+  for (const window::Rect& m : monitors) {
+    if (uint64_t(m.width) * m.height > largest) {
+      largest = uint64_t(m.width) * m.height;
+      params.backBufferWidth = m.width;
+      params.backBufferHeight = m.height;
+    }
+    params.outputs.push_back({m.x, m.y, m.width, m.height});
+  }
+  params.windowHeight = window_height;
+  return params;
 }
 
 gfx::Result DS_Player::OnFrameRender(gfx::Device& device) {

@@ -34,6 +34,7 @@ class DS_Player : public PlayerPort {
   static Backend Headless(std::function<double()> now, uint32_t width, uint32_t height);
   ~DS_Player() override;
 
+  bool CheckDocument(const std::string& path, DocumentError* error) override;
   bool Create(NativeWindow window) override;
   bool Load(const std::string& path, std::string* error) override;
   void Start() override;
@@ -46,6 +47,7 @@ class DS_Player : public PlayerPort {
   uint32_t FramePeriod(uint32_t requested) override;
   void UpdateIconOverlay(const IconImage& image, const IconBounds& bounds) override;
   void SetDrawOverlay(bool draw) override { drawOverlay_ = draw; }
+  void SetLayout(const std::vector<window::Rect>& monitors) override;
 
   // What the last frame step cost: processor time of this thread moving the scene and drawing
   // it (submission and presentation), and the step's length (the longer of its wall time and
@@ -69,6 +71,8 @@ class DS_Player : public PlayerPort {
   gfx::Result OnFrameRender(gfx::Device& device);
   // Gives the device the back buffer the governor's quality asks for.
   void ApplyQuality();
+  // The full-quality back buffer scaled to the render quality in force.
+  void ScaleBackBuffer(gfx::PresentParameters* params) const;
   // The overlay's texture at the back buffer's size, handed to the overlay quad.
   bool CreateOverlayTexture(gfx::Device& device);
   // Copies the icons' texels within area (and clears those outside the icons' bounds).
@@ -100,7 +104,15 @@ class DS_Player : public PlayerPort {
   uint32_t requestedPeriod_ = 0;  // 0 until the shell paces frames: nothing to adapt to
   FrameCost cost_;
   uint32_t width_ = 0, height_ = 0;
+  // The back buffer at full quality: the window, or the largest monitor of a layout.
+  uint32_t frameWidth_ = 0, frameHeight_ = 0;
+  NativeWindow window_ = 0;
 };
+
+// One frame for every monitor: a back buffer the size of the largest, put into each monitor's
+// rectangle of a window window_height pixels high.
+gfx::PresentParameters PresentationForMonitors(const std::vector<window::Rect>& monitors,
+                                               uint32_t window_height);
 
 // Whether there is a display to open: the player needs one for the desktop.
 bool HaveDisplay();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/manager_window.h"
 
@@ -32,10 +33,31 @@ struct IconBounds {
   int bottom = 0;
   bool Empty() const { return right <= left || bottom <= top; }
 };
+// Why a document cannot be played.
+struct DocumentError {
+  // The system's reason the file could not be opened ("No such file or directory"); empty when
+  // it was read but is not a scene document, or a damaged one.
+  std::string cannotOpen;
+  // What was wrong and at which byte, or which file could not be opened.
+  std::string detail;
+};
+
+// How a document that cannot be played is reported: the system's own text first ("Cannot open
+// file: Wrong file format." or "Cannot open file: No such file or directory."), then the detail.
+inline std::string DocumentErrorMessage(const DocumentError& error) {
+  std::string message = "Cannot open file: ";
+  message += error.cannotOpen.empty() ? "Wrong file format." : error.cannotOpen + ".";
+  if (!error.detail.empty()) message += "\n" + error.detail;
+  return message;
+}
 
 class PlayerPort {
  public:
   virtual ~PlayerPort() = default;
+  // Reads and checks the document (the built-in one when path is empty) without playing it and
+  // before anything else is set up, so that a document that cannot be played leaves a running
+  // copy alone. False with the reason when it cannot be played.
+  virtual bool CheckDocument(const std::string& path, DocumentError* error) = 0;
   // Sets up the framework, the device (sized to the window) and the audio graph.
   virtual bool Create(NativeWindow window) = 0;
   // Reads the document (the built-in one when path is empty) and takes over its root.
@@ -64,6 +86,9 @@ class PlayerPort {
   virtual void UpdateIconOverlay(const IconImage& image, const IconBounds& bounds) = 0;
   // Whether the icons are drawn over the scene: not while the user has them hidden.
   virtual void SetDrawOverlay(bool draw) = 0;
+  // Lays the scene out once per monitor (rectangles of the window, which may have a new size):
+  // the device is reset to it.
+  virtual void SetLayout(const std::vector<window::Rect>& monitors) = 0;
 };
 
 // The scene player. Defined by the player library.

@@ -77,7 +77,11 @@ gfx::TexturePtr DS_ResourceCache::GetSharedTexture(int32_t number) {
 }
 
 TextureInfo DS_ResourceCache::GetImageTexture(const ResourceSource& source) {
+  // The size is preset, so a picture that cannot be made (missing, or damaged) still has the
+  // default 4:3 record: a slide lays its objects out in that space and plays on without it.
   gfx::ImageInfo info;
+  info.width = 800;
+  info.height = 600;
   if (!source.name.empty()) {
     if (!source.data.empty()) {
       gfx::TexturePtr t = FromBytes(source.data, SingleLevel(gfx::Filter::Point), &info);
@@ -107,9 +111,6 @@ TextureInfo DS_ResourceCache::GetImageTexture(const ResourceSource& source) {
   const std::pair<ds_string, int32_t> key{source.library, source.resourceId};
   auto it = texturesByName_.find(key);
   if (it != texturesByName_.end() && it->second.texture) return it->second;
-  // The size is preset, so a picture that cannot be made still has the default 4:3 record.
-  info.width = 800;
-  info.height = 600;
   gfx::TexturePtr t = FromBytes(source.data, SingleLevel(gfx::Filter::Point), &info);
   return texturesByName_[key] = MakeRecord(std::move(t), info);
 }

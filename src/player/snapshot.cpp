@@ -115,6 +115,11 @@ int RunSnapshot(const SnapshotOptions& options) {
     };
   }
   DS_Player player(std::move(backend));
+  DocumentError bad;
+  if (!player.CheckDocument(options.scene, &bad)) {
+    std::cerr << DocumentErrorMessage(bad) << "\n";
+    return 1;
+  }
   if (!player.Create(0)) {
     std::cerr << "sceneporter: cannot create an off-screen OpenGL 3.3 device\n";
     return 1;

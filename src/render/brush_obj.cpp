@@ -19,4 +19,6 @@ void DS_BrushObj::DrawPlacement(DS_2D_Light&, int arg) { effect->PlacementHook(a
 
 void DS_BrushObj::Update(float time) { effect->speed.Advance(time); }
 
-bool DS_BrushObj::NeedsSceneCopy() { return effect->useScene.value != 0; }
+// An effect that could not be made draws nothing: it must not take the scene drawn so far away
+// from the screen into a copy that nobody draws back.
+bool DS_BrushObj::NeedsSceneCopy() { return effect->effect && effect->useScene.value != 0; }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "player/player_port.h"
 #include "shell/manager.h"
@@ -14,15 +15,21 @@ using PlayerFactory = std::function<std::unique_ptr<player::PlayerPort>()>;
 // The pages behind "Get more wallpapers" and "Open FAQ", as this build was deployed.
 WebAddresses DeployedWebAddresses();
 
-// Closes a running copy, places the manager window on the desktop, plays the scene (the built-in
-// one when scene_path is empty) and runs until closed. Returns the exit status.
+// Reads the scene (the built-in one when scene_path is empty), then closes the copy that plays on
+// this screen, places the manager window on the desktop, plays the scene and runs until closed
+// (by WM_CLOSE, or SIGTERM, SIGINT or SIGHUP). Returns the exit status.
 int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player);
 
-// Sends WM_CLOSE, kHideWallpaper or kShowWallpaper to the running copy; 1 when there is none.
+// Sends WM_CLOSE, kHideWallpaper, kShowWallpaper or kShowSettings to the running copy; 1 when
+// there is none.
 int SendToRunningCopy(uint32_t message);
 
-// No arguments: the desktop wallpaper; --scene FILE: the same with another document;
-// --hide, --show, --close: tell the running copy.
+// Where the example scenes are installed beside this program (or built, in a build tree).
+std::vector<std::string> ExampleSceneFolders();
+
+// No arguments: the desktop wallpaper (or, while a copy runs that no tray shows, that copy's
+// settings dialog); --scene FILE: the same with another document; --hide, --show, --close,
+// --settings: tell the running copy; --help, --version. Anything else: status 2.
 int Main(int argc, char** argv, const PlayerFactory& make_player);
 
 }  // namespace shell

@@ -25,6 +25,7 @@ inline constexpr int kCmdStretch = 40004;
 inline constexpr int kCmdMoreWallpapers = 40006;
 inline constexpr int kCmdConfiguration = 40008;
 inline constexpr int kCmdShowIcons = 40009;
+inline constexpr int kCmdOpenScene = 40010;
 
 // Settings dialog controls.
 inline constexpr int kIdMoreWallpapers = 1004;
@@ -37,22 +38,29 @@ inline constexpr int kIdMute = 1016;
 inline constexpr int kIdShowIcons = 1017;
 inline constexpr int kIdVolume = 1020;
 inline constexpr int kIdPacing = 1022;
-inline constexpr int kIdQuality = 1024;
+// A line under the controls that says when a change could not be saved.
+inline constexpr int kIdStatus = 1030;
+inline constexpr int kIdPauseCovered = 1023;
+inline constexpr int kIdOpenScene = 1024;
+inline constexpr int kIdQuality = 1025;
 
 inline constexpr char kAppCaption[] = "Sceneporter";
-inline constexpr char kWrongFormat[] = "Cannot open file: Wrong file format.";
 
 const ui::DialogTemplate& SettingsDialogTemplate();
 ui::TrayIconSpec TrayIcon();
 
+// Says on standard error and in the message box why a document cannot be played.
+void ShowDocumentError(ui::Ui& ui, const player::DocumentError& error);
+
 class Manager : private ui::DialogProcedure {
  public:
   Manager(window::ManagerWindow& window, window::MessageQueue& queue, player::PlayerPort& player,
-          SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui,
-          WebAddresses addresses);
+          SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui, WebAddresses addresses,
+          std::vector<std::string> example_scene_folders = {});
 
   // The start-up chain: settings, player and document, dialog, tray icon, frame timer. False
-  // ends the process with status 1.
+  // ends the process with status 1. Settings that cannot be read or saved do not stop it: the
+  // user is told, and the dialog says what was not saved.
   bool Start(const std::string& scene_path);
   void WindowProc(const window::Message& message);
 
@@ -73,9 +81,22 @@ class Manager : private ui::DialogProcedure {
   // Arms the frame timer at the pace the player can keep for the chosen pacing.
   void ArmFrameTimer();
   void ToggleStretch();
+  // After each change of a setting: the dialog's status line says whether it was saved.
+  void ReportSave(bool saved);
+  void SetStatus(const std::string& text);
+  // Standard error and a desktop notification.
+  void Tell(const std::string& text);
+  // Fits the window to the screen again and lays the scene out on every monitor.
+  void ApplyLayout();
+  // Pauses while nobody can see the wallpaper (when the user wants that), resumes otherwise.
+  void ApplyCoverage();
+  void ChooseScene();
+  // Plays another document; on failure the current one plays on and the user is told why.
+  void OpenScene(const std::string& path);
 
   bool OnInitDialog(ui::DialogView& view) override;
   void OnCommand(int id, uint32_t notification) override;
+  void DialogCommand(int id, uint32_t notification);
   void OnHScroll(int id) override;
 
   window::ManagerWindow& window_;
@@ -85,8 +106,15 @@ class Manager : private ui::DialogProcedure {
   desktop::DS_Desktop& desktop_;
   ui::Ui& ui_;
   WebAddresses addresses_;
+  std::vector<std::string> exampleSceneFolders_;
   ui::DialogView* dialog_ = nullptr;
+  std::string status_;
+  bool toldOfSaveFailure_ = false;
   bool destroyed_ = false;
+  std::vector<window::Rect> monitors_;
+  bool covered_ = false;
+  bool pausedWhileCovered_ = false;
+  bool hidden_ = false;  // by the user, from the tray
 };
 
 }  // namespace shell

@@ -15,6 +15,10 @@ class CallLog : public player::PlayerPort {
     Log("Destroyed");
   }
 
+  bool CheckDocument(const std::string& path, player::DocumentError* error) override {
+    Log("CheckDocument " + path);
+    return inner_->CheckDocument(path, error);
+  }
   bool Create(player::NativeWindow window) override {
     Log("Create");
     return inner_->Create(window);
@@ -62,6 +66,15 @@ class CallLog : public player::PlayerPort {
   void SetDrawOverlay(bool draw) override {
     Log("SetDrawOverlay " + std::to_string(draw));
     inner_->SetDrawOverlay(draw);
+  }
+  void SetLayout(const std::vector<window::Rect>& monitors) override {
+    std::string line = "SetLayout";
+    for (const window::Rect& m : monitors) {
+      line += " " + std::to_string(m.x) + "," + std::to_string(m.y) + "," +
+              std::to_string(m.width) + "x" + std::to_string(m.height);
+    }
+    Log(line);
+    inner_->SetLayout(monitors);
   }
 
  private:

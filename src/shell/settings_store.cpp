@@ -1,63 +1,105 @@
 #include "shell/settings_store.h"
+#include "platform/files/descriptor.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace shell {
 namespace {
 
 constexpr char kSettingsFileName[] = "settings.ini";
+constexpr char kSetAsideSuffix[] = ".bad";
 constexpr char kSettingsGroup[] = "Scenewright";
 constexpr char kShowDialog[] = "Show dialog";
+constexpr char kScene[] = "Scene";
 constexpr char kAutorunFileName[] = "sceneporter.desktop";
 constexpr char kAutorunName[] = "Animated Wallpaper";
 constexpr char kDesktopEntryGroup[] = "Desktop Entry";
+// A few values take a few dozen bytes; anything this large is not a settings file.
+constexpr off_t kLargestSettingsFile = 1 << 20;
 
 struct KeyFileDeleter {
   void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
 using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
+using files::Descriptor;
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
 // Opens a folder, creating it when missing, as the registry opens or creates a key.
 bool OpenOrCreateFolder(const std::filesystem::path& folder) {
   return g_mkdir_with_parents(folder.c_str(), 0700) == 0;
 }
 
-// The key file at path; an empty one when the file does not exist yet; null when it exists but
-// cannot be read or parsed, so that nothing is ever written over it.
-KeyFilePtr LoadKeyFile(const std::filesystem::path& path) {
-  KeyFilePtr file(g_key_file_new());
-  GError* error = nullptr;
-  if (g_key_file_load_from_file(file.get(), path.c_str(),
-                                GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
-                                &error)) {
-    return file;
+enum class FileState { kRead, kMissing, kUnreadable };
+
+FileState ReadSmallFile(const std::filesystem::path& path, std::string* text, std::string* reason) {
+  Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return FileState::kMissing;
+    *reason = SystemReason(errno);
+    return FileState::kUnreadable;
   }
-  const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-  g_error_free(error);
-  if (missing) return file;
-  return nullptr;
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) {
+    *reason = SystemReason(errno);
+    return FileState::kUnreadable;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *reason = S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : "not a regular file";
+    return FileState::kUnreadable;
+  }
+  if (info.st_size > kLargestSettingsFile) {
+    *reason = "larger than a settings file can be (" + std::to_string(info.st_size) + " bytes)";
+    return FileState::kUnreadable;
+  }
+  text->clear();
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *reason = SystemReason(errno);
+      return FileState::kUnreadable;
+    }
+    if (n == 0) return FileState::kRead;
+    if (text->size() + size_t(n) > size_t(kLargestSettingsFile)) {
+      *reason = "it grew while it was read";
+      return FileState::kUnreadable;
+    }
+    text->append(buffer, size_t(n));
+  }
 }
 
-bool SaveKeyFile(GKeyFile* file, const std::filesystem::path& path) {
-  return g_key_file_save_to_file(file, path.c_str(), nullptr);
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
 }
 
-std::optional<uint32_t> ParseDword(const char* text) {
-  if (text == nullptr) return std::nullopt;
-  std::string_view view(text);
-  while (!view.empty() && (view.front() == ' ' || view.front() == '\t')) view.remove_prefix(1);
-  while (!view.empty() && (view.back() == ' ' || view.back() == '\t')) view.remove_suffix(1);
+std::optional<uint32_t> ParseDword(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
   uint32_t value = 0;
-  auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
-  if (ec != std::errc() || end != view.data() + view.size() || view.empty()) return std::nullopt;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
   return value;
 }
 
@@ -68,6 +110,32 @@ std::string OwnExecutablePath() {
 }
 
 }  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text,
+                         std::string* error) {
+  std::string temporary = path.string() + ".XXXXXX";
+  Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.get() < 0) {
+    *error = "cannot write in " + path.parent_path().string() + ": " + SystemReason(errno);
+    return false;
+  }
+  bool ok = fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), text) && fsync(fd.get()) == 0;
+  int saved = errno;
+  ok = close(fd.release()) == 0 && ok;
+  if (ok) {
+    ok = rename(temporary.c_str(), path.c_str()) == 0;
+    saved = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    *error = "cannot write " + path.string() + ": " + SystemReason(saved);
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  Descriptor folder(open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) fsync(folder.get());
+  return true;
+}
 
 SettingsStore::SettingsStore(std::filesystem::path settings_dir, std::filesystem::path autostart_dir,
                              std::string program_path)
@@ -83,70 +151,182 @@ SettingsStore SettingsStore::ForCurrentUser() {
                        OwnExecutablePath());
 }
 
-bool SettingsStore::OpenKey() const { return OpenOrCreateFolder(settingsDir_); }
-
-std::optional<uint32_t> SettingsStore::ReadValue(const char* name) const {
-  KeyFilePtr file = LoadKeyFile(settingsFile_);
-  if (!file) return std::nullopt;
-  gchar* text = g_key_file_get_value(file.get(), kSettingsGroup, name, nullptr);
-  auto value = ParseDword(text);
-  g_free(text);
-  return value;
+std::filesystem::path SettingsStore::SetAsideFile() const {
+  return settingsFile_.string() + kSetAsideSuffix;
 }
 
-void SettingsStore::WriteValue(const char* name, uint32_t value) const {
-  if (!OpenKey()) return;
-  KeyFilePtr file = LoadKeyFile(settingsFile_);
-  if (!file) return;
-  g_key_file_set_uint64(file.get(), kSettingsGroup, name, value);
-  SaveKeyFile(file.get(), settingsFile_);
+bool SettingsStore::OpenKey() {
+  if (OpenOrCreateFolder(settingsDir_)) return true;
+  writeError_ = "cannot make the folder " + settingsDir_.string() + ": " + SystemReason(errno);
+  return false;
+}
+
+void SettingsStore::Notice(std::string text) {
+  if (!readNoticeGiven_ && !readNotice_) readNotice_ = std::move(text);
+}
+
+std::optional<std::string> SettingsStore::TakeReadNotice() {
+  if (readNotice_) readNoticeGiven_ = true;
+  return std::exchange(readNotice_, std::nullopt);
+}
+
+SettingsText SettingsStore::Load(bool* writable) {
+  *writable = true;
+  std::string text, reason;
+  switch (ReadSmallFile(settingsFile_, &text, &reason)) {
+    case FileState::kMissing:
+      return {};
+    case FileState::kUnreadable:
+      SetAsideUnreadable(reason);
+      *writable = !std::filesystem::exists(std::filesystem::symlink_status(settingsFile_));
+      return {};
+    case FileState::kRead:
+      break;
+  }
+  SettingsText file = SettingsText::Parse(text);
+  size_t damaged = file.DamagedLines();
+  for (const Cached* setting : {&stretch_, &mute_, &volume_, &sleepTime_, &pauseWhenCovered_}) {
+    const auto stored = file.Get(kSettingsGroup, setting->name);
+    if (stored && !ParseDword(stored)) {
+      file.Remove(kSettingsGroup, setting->name);
+      ++damaged;
+    }
+  }
+  if (const auto stored = file.Get(kSettingsGroup, kShowDialog); stored && !ParseDword(stored)) {
+    file.Remove(kSettingsGroup, kShowDialog);
+    ++damaged;
+  }
+  if (damaged == 0) return file;
+  std::string error;
+  const std::string lines = std::to_string(damaged) + " line(s)";
+  if (!WriteFileAtomically(SetAsideFile(), text, &error)) {
+    // Kept as it is: what could not be read stays for the user to mend.
+    *writable = false;
+    writeError_ =
+        "the settings file has lines that cannot be read and cannot be set aside (" + error + ")";
+    Notice(settingsFile_.string() + " has " + lines +
+           " that cannot be read; the other settings are used, but no change is saved: " + error);
+    return file;
+  }
+  // The copy holds everything; the settings file keeps what could be read.
+  WriteFileAtomically(settingsFile_, file.Text(), &error);
+  Notice(settingsFile_.string() + " had " + lines +
+         " that could not be read; the other settings were kept, and the file as it was is "
+         "saved as " +
+         SetAsideFile().string());
+  return file;
+}
+
+void SettingsStore::SetAsideUnreadable(const std::string& reason) {
+  if (rename(settingsFile_.c_str(), SetAsideFile().c_str()) == 0) {
+    Notice(settingsFile_.string() + " could not be read (" + reason +
+           "); the default settings are used, and the file is kept as " + SetAsideFile().string());
+    return;
+  }
+  writeError_ = "the settings file cannot be read (" + reason + ") nor set aside (" +
+                SystemReason(errno) + ")";
+  Notice(settingsFile_.string() + " could not be read (" + reason +
+         "); the default settings are used, and no change is saved");
 }
 
 uint32_t SettingsStore::Get(Cached& setting) {
   if (!setting.read) {
     setting.read = true;
     if (OpenKey()) {
-      if (auto stored = ReadValue(setting.name)) setting.value = *stored;
+      bool writable = false;
+      if (auto stored = ParseDword(Load(&writable).Get(kSettingsGroup, setting.name))) {
+        setting.value = *stored;
+      }
     }
   }
-  return setting.value;
+  return std::min(setting.value, setting.highest);
 }
 
-void SettingsStore::Set(Cached& setting, uint32_t value) {
+bool SettingsStore::Set(Cached& setting, uint32_t value) {
   Get(setting);
-  setting.value = value;
-  WriteValue(setting.name, value);
+  setting.value = std::min(value, setting.highest);
+  return WriteValue(setting.name, setting.value);
+}
+
+bool SettingsStore::Saved() {
+  writeError_.clear();
+  return true;
+}
+
+bool SettingsStore::Failed(std::string reason) {
+  writeError_ = std::move(reason);
+  return false;
+}
+
+bool SettingsStore::WriteValue(const char* name, uint32_t value) {
+  if (!OpenKey()) return false;
+  bool writable = false;
+  SettingsText file = Load(&writable);
+  if (!writable) return false;
+  file.Set(kSettingsGroup, name, std::to_string(value));
+  std::string error;
+  if (!WriteFileAtomically(settingsFile_, file.Text(), &error)) return Failed(error);
+  return Saved();
 }
 
 bool SettingsStore::GetStretch() { return Get(stretch_) != 0; }
-void SettingsStore::SetStretch(bool flag) { Set(stretch_, flag ? 1 : 0); }
+bool SettingsStore::SetStretch(bool flag) { return Set(stretch_, flag ? 1 : 0); }
 bool SettingsStore::GetMute() { return Get(mute_) != 0; }
-void SettingsStore::SetMute(bool flag) { Set(mute_, flag ? 1 : 0); }
+bool SettingsStore::SetMute(bool flag) { return Set(mute_, flag ? 1 : 0); }
 uint32_t SettingsStore::GetVolume() { return Get(volume_); }
-void SettingsStore::SetVolume(uint32_t value) { Set(volume_, value); }
+bool SettingsStore::SetVolume(uint32_t value) { return Set(volume_, value); }
 uint32_t SettingsStore::GetSleepTime() { return Get(sleepTime_); }
-void SettingsStore::SetSleepTime(uint32_t level) { Set(sleepTime_, level); }
+bool SettingsStore::SetSleepTime(uint32_t level) { return Set(sleepTime_, level); }
 
-uint32_t SettingsStore::GetRenderQuality() { return std::min<uint32_t>(Get(renderQuality_), 2); }
-void SettingsStore::SetRenderQuality(uint32_t level) { Set(renderQuality_, level); }
+uint32_t SettingsStore::GetRenderQuality() { return Get(renderQuality_); }
+bool SettingsStore::SetRenderQuality(uint32_t level) { return Set(renderQuality_, level); }
 
 uint32_t SettingsStore::GetTimerPeriod() {
-  const uint64_t s = GetSleepTime();
-  const uint64_t period = 5 * s * (s + 3) + 10;
-  // Timers take at most 2^31 - 1 ms; a level that large is only possible from a hand-edited file.
-  constexpr uint64_t kLongestTimer = std::numeric_limits<int32_t>::max();
-  return static_cast<uint32_t>(period < kLongestTimer ? period : kLongestTimer);
+  const uint32_t s = GetSleepTime();
+  return 5 * s * (s + 3) + 10;
+}
+
+bool SettingsStore::GetPauseWhenCovered() { return Get(pauseWhenCovered_) != 0; }
+void SettingsStore::SetPauseWhenCovered(bool flag) { Set(pauseWhenCovered_, flag ? 1 : 0); }
+
+std::string SettingsStore::GetScene() {
+  if (!scene_) {
+    scene_.emplace();
+    if (OpenKey()) {
+      bool writable = false;
+      if (auto stored = Load(&writable).Get(kSettingsGroup, kScene)) *scene_ = *stored;
+    }
+  }
+  return *scene_;
+}
+
+void SettingsStore::SetScene(const std::string& path) {
+  scene_ = path;
+  if (!OpenKey()) return;
+  bool writable = false;
+  SettingsText file = Load(&writable);
+  if (!writable) return;
+  file.Set(kSettingsGroup, kScene, path);
+  std::string error;
+  if (WriteFileAtomically(settingsFile_, file.Text(), &error)) {
+    Saved();
+  } else {
+    Failed(error);
+  }
 }
 
 bool SettingsStore::ReadShowDialog() {
   if (!OpenKey()) return false;
-  if (auto stored = ReadValue(kShowDialog)) showDialog_ = *stored;
+  bool writable = false;
+  if (auto stored = ParseDword(Load(&writable).Get(kSettingsGroup, kShowDialog))) {
+    showDialog_ = *stored;
+  }
   return true;
 }
 
-void SettingsStore::WriteShowDialog(bool flag) {
+bool SettingsStore::WriteShowDialog(bool flag) {
   showDialog_ = flag ? 1 : 0;
-  WriteValue(kShowDialog, showDialog_);
+  return WriteValue(kShowDialog, showDialog_);
 }
 
 bool SettingsStore::IsAutorunOn() {
@@ -162,18 +342,27 @@ bool SettingsStore::IsAutorunOn() {
   return program && *program == programPath_;
 }
 
-void SettingsStore::SetAutorun(bool on) {
-  if (!OpenOrCreateFolder(autostartDir_)) return;
+bool SettingsStore::SetAutorun(bool on) {
+  if (!OpenOrCreateFolder(autostartDir_)) {
+    return Failed("cannot make the folder " + autostartDir_.string() + ": " + SystemReason(errno));
+  }
   if (!on) {
-    g_unlink(autorunFile_.c_str());
-    return;
+    if (g_unlink(autorunFile_.c_str()) != 0 && errno != ENOENT) {
+      return Failed("cannot remove " + autorunFile_.string() + ": " + SystemReason(errno));
+    }
+    return Saved();
   }
   KeyFilePtr entry(g_key_file_new());
   g_key_file_set_string(entry.get(), kDesktopEntryGroup, "Type", "Application");
   g_key_file_set_string(entry.get(), kDesktopEntryGroup, "Name", kAutorunName);
   g_key_file_set_string(entry.get(), kDesktopEntryGroup, "Exec",
                         ExecValueForProgram(programPath_).c_str());
-  SaveKeyFile(entry.get(), autorunFile_);
+  gsize length = 0;
+  gchar* text = g_key_file_to_data(entry.get(), &length, nullptr);
+  std::string error;
+  const bool written = WriteFileAtomically(autorunFile_, std::string(text, length), &error);
+  g_free(text);
+  return written ? Saved() : Failed(error);
 }
 
 std::string ExecValueForProgram(const std::string& program_path) {

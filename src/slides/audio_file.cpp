@@ -1,11 +1,16 @@
 #include "slides/audio_file.h"
+#include "platform/files/descriptor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include "document/ds_string.h"
 #include "slides/slide_show.h"
@@ -21,8 +26,53 @@ bool IsAsciiAlnum(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
+constexpr char kFolderPrefix[] = "sceneporter-";
+constexpr char kOwnerLock[] = ".owner";
+
+using files::Descriptor;
+
+// The owner's process id in a folder name "sceneporter-<pid>-XXXXXX", or 0.
+pid_t OwnerOf(std::string_view name) {
+  if (name.substr(0, sizeof kFolderPrefix - 1) != kFolderPrefix) return 0;
+  name.remove_prefix(sizeof kFolderPrefix - 1);
+  const size_t dash = name.find('-');
+  if (dash == 0 || dash == name.npos || name.size() - dash - 1 != 6) return 0;
+  long pid = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 10'000'000) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// Empties and removes one abandoned folder, reached only through descriptors that never follow
+// a link; a folder whose owner lock is still held belongs to a copy that runs.
+void RemoveIfAbandoned(int base, const char* name, const struct stat& seen) {
+  Descriptor folder(openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat opened {};
+  if (folder.get() < 0 || fstat(folder.get(), &opened) != 0 || opened.st_dev != seen.st_dev ||
+      opened.st_ino != seen.st_ino) {
+    return;
+  }
+  Descriptor owner(openat(folder.get(), kOwnerLock, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (owner.get() < 0 || flock(owner.get(), LOCK_EX | LOCK_NB) != 0) return;
+  DIR* entries = fdopendir(dup(folder.get()));
+  if (!entries) return;
+  while (const dirent* entry = readdir(entries)) {
+    struct stat file {};
+    if (fstatat(folder.get(), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(file.st_mode)) {
+      unlinkat(folder.get(), entry->d_name, 0);
+    }
+  }
+  closedir(entries);
+  unlinkat(base, name, AT_REMOVEDIR);
+}
+
 // A folder only this process writes into, made on first use and emptied at exit: documents
-// cannot reach outside it, and other users cannot plant or read files in it.
+// cannot reach outside it, and other users cannot plant or read files in it. Its name carries
+// the owner's process id and it holds a lock file the owner keeps locked, so that the next copy
+// can tell and remove folders left by copies that were killed.
 class PrivateFolder {
  public:
   static PrivateFolder& Get() {
@@ -32,7 +82,10 @@ class PrivateFolder {
 
   ~PrivateFolder() {
     for (const auto& file : files_) unlink(file.c_str());
-    if (!path_.empty()) rmdir(path_.c_str());
+    if (path_.empty()) return;
+    unlink((path_ + "/" + kOwnerLock).c_str());
+    rmdir(path_.c_str());
+    close(ownerLock_);
   }
 
   const std::string& path() const { return path_; }
@@ -48,13 +101,23 @@ class PrivateFolder {
   }
 
   bool TryMake(const std::string& base) {
-    std::string pattern = base + "/sceneporter-XXXXXX";
+    RemoveAbandonedTrackFolders(base);
+    std::string pattern = base + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) return false;  // mkdtemp makes it with mode 0700
+    const std::string lock = pattern + "/" + kOwnerLock;
+    ownerLock_ = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (ownerLock_ < 0 || flock(ownerLock_, LOCK_EX | LOCK_NB) != 0) {
+      if (ownerLock_ >= 0) close(ownerLock_);
+      unlink(lock.c_str());
+      rmdir(pattern.c_str());
+      return false;
+    }
     path_ = pattern;
     return true;
   }
 
   std::string path_;
+  int ownerLock_ = -1;
   std::vector<std::string> files_;
 };
 
@@ -70,6 +133,26 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+void RemoveAbandonedTrackFolders(const std::string& base) {
+  Descriptor root(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root.get() < 0) return;
+  DIR* entries = fdopendir(dup(root.get()));
+  if (!entries) return;
+  while (const dirent* entry = readdir(entries)) {
+    const pid_t owner = OwnerOf(entry->d_name);
+    struct stat seen {};
+    if (owner <= 0 || owner == getpid() ||
+        fstatat(root.get(), entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(seen.st_mode) || seen.st_uid != geteuid()) {
+      continue;
+    }
+    // A process with that number (the owner, or one that took its number) still runs.
+    if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+    RemoveIfAbandoned(root.get(), entry->d_name, seen);
+  }
+  closedir(entries);
+}
 
 std::string SafeTrackFileName(std::u16string_view embeddedPath) {
   size_t slash = embeddedPath.find_last_of(u"\\/");

@@ -13,6 +13,11 @@ namespace slides {
 // is left.
 std::string SafeTrackFileName(std::u16string_view embeddedPath);
 
+// Removes from base the private folders of copies that no longer run (their owner process is
+// gone and their owner lock is free): only folders of ours, owned by this user, never through a
+// link, and only the files in them.
+void RemoveAbandonedTrackFolders(const std::string& base);
+
 // Writes bytes into this process's private folder (mode 0700, removed at exit) under the safe
 // name, made unique with "-2", "-3", ... before the extension; answers the file's path, or an
 // empty string when nothing could be written.

@@ -171,9 +171,7 @@ void DS_SlideShow_Light::Update(float t) {
     slideStart = t - static_cast<float>(current->fadeIn.value);
     ActivateCurrent();
     fadeQuad = std::make_unique<DS_FadeQuad>();
-    PlacementQuad quad;
-    MakeFullScreenQuad(context_->device, quad);
-    SetQuadTPC(context_->device, fadeQuad->mesh, 0x00000000, quad);
+    PlaceFadeQuad();
   } else if (slides.size() >= 2) {
     const uint32_t total = current->fadeIn.value + current->fadeOut.value + current->showTime.value;
     if (t - slideStart > static_cast<float>(total)) {
@@ -210,8 +208,17 @@ void DS_SlideShow_Light::OnLostDevice() {
 }
 
 void DS_SlideShow_Light::OnResetDevice() {
-  // The back buffer may have a new size (the render quality changed): lay the slide out again.
-  if (current) ActivateCurrent();
+  if (!current) return;
+  // The back buffer may have a new size: the screen, the monitors or the render quality changed.
+  ActivateCurrent();
+  if (fadeQuad) PlaceFadeQuad();
+}
+
+void DS_SlideShow_Light::PlaceFadeQuad() {
+  PlacementQuad quad;
+  MakeFullScreenQuad(context_->device, quad);
+  SetQuadTPC(context_->device, fadeQuad->mesh, 0x00000000, quad);
+  SetCornerAlpha(fadeQuad->mesh, fadeAlpha, fadeAlpha, fadeAlpha, fadeAlpha);
 }
 
 void DS_SlideShow_Light::SetStretch(bool stretch) {

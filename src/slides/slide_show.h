@@ -87,6 +87,7 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   void SetStretch(bool stretch);
   // Resizes the current slide to the back buffer and resets its device objects.
   void ActivateCurrent();
+  void PlaceFadeQuad();
 
   CountedRef<DS_SlideContainer> current;
   float slideStart = 0.0f;

@@ -1,8 +1,11 @@
 // Audio items: embedded tracks become files only inside our private folder, under safe names.
 #include "slides/audio_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -111,6 +114,50 @@ TEST(AudioFilePrepare, WithoutBytesTheNameStaysAsItIs) {
   DS_AudioFile item = Item(u"/music/elsewhere.ogg", {});
   item.Prepare();
   EXPECT_EQ(item.sound.name, u"/music/elsewhere.ogg");
+}
+
+TEST(AbandonedTrackFolders, OnlyOursWhoseOwnerIsGoneGoAndNoLinkIsFollowed) {
+  audiotest::TempDir base;
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  namespace fs = std::filesystem;
+  const auto folder = [&](pid_t owner, const char* tail) {
+    const fs::path path = fs::path(base.path()) / ("sceneporter-" + std::to_string(owner) + tail);
+    fs::create_directory(path);
+    base.Write((path / ".owner").lexically_relative(base.path()), {});
+    base.Write((path / "Track1.ogg").lexically_relative(base.path()), {1, 2, 3});
+    return path;
+  };
+  const std::string outside = base.Write("outside.txt", {7});
+
+  const fs::path abandoned = folder(gone, "-aaaaaa");
+  fs::create_symlink(outside, abandoned / "link");
+  // Its owner runs, under another process number space: the lock it holds says so.
+  const fs::path locked = folder(gone, "-bbbbbb");
+  const int held = open((locked / ".owner").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const fs::path running = folder(getppid(), "-cccccc");
+  const fs::path withoutLock = folder(gone, "-dddddd");
+  fs::remove(withoutLock / ".owner");
+  const fs::path target = fs::path(base.path()) / "target";
+  fs::create_directory(target);
+  base.Write("target/keep.ogg", {9});
+  const fs::path link = fs::path(base.path()) / ("sceneporter-" + std::to_string(gone) + "-eeeeee");
+  fs::create_directory_symlink(target, link);
+  const fs::path legacy = fs::path(base.path()) / "sceneporter-ffffff";
+  fs::create_directory(legacy);
+
+  slides::RemoveAbandonedTrackFolders(base.path());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(abandoned)));
+  EXPECT_TRUE(fs::exists(outside)) << "a link inside is removed, not what it points to";
+  for (const fs::path& kept : {locked, running, withoutLock})
+    EXPECT_TRUE(fs::exists(kept / "Track1.ogg")) << kept;
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(legacy)));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::exists(target / "keep.ogg"));
+  close(held);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <set>
 
 #include "document/ds_string.h"
@@ -13,6 +14,7 @@ struct GraphLog {
   std::vector<std::string> played;
   std::vector<int32_t> volumes;
   int stops = 0;
+  bool held = false;
   bool destroyed = false;
   std::deque<int> events;            // what TakeEvent answers next
   std::set<std::string> unplayable;  // paths Play refuses
@@ -34,6 +36,7 @@ class RecordingGraph : public audio::Graph {
   }
   void SetVolume(int32_t v) override { log_.volumes.push_back(v); }
   void Stop() override { ++log_.stops; }
+  void Hold(bool hold) override { log_.held = hold; }
   int EventFd() const override { return -1; }
 
  private:
@@ -162,6 +165,31 @@ TEST(AudioPlaylist, StartsSilentThenTakesTheSettingsVolume) {
   playlist.ApplyVolume(50, false);
   playlist.ApplyVolume(50, true);
   EXPECT_EQ(log.volumes, (std::vector<int32_t>{audio::kSilentVolume, -2000, audio::kSilentVolume}));
+}
+
+// Muted music is held while the wallpaper is paused, so a hidden or covered wallpaper costs no
+// decoding; what the user can hear plays on, and everything goes on once shown or unmuted.
+TEST(AudioPlaylist, HoldsOnlyMutedMusicWhileTheWallpaperIsPaused) {
+  GraphLog log;
+  player::AudioPlaylist playlist(std::make_unique<RecordingGraph>(log));
+  playlist.Start(Items({u"a.mp3"}));
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool held;
+  };
+  const std::vector<Step> steps = {
+      {"paused before any volume: silent, so held", [&] { playlist.SetWallpaperPaused(true); }, true},
+      {"unmuted while paused", [&] { playlist.ApplyVolume(60, false); }, false},
+      {"muted again while paused", [&] { playlist.ApplyVolume(60, true); }, true},
+      {"shown", [&] { playlist.SetWallpaperPaused(false); }, false},
+      {"muted while shown", [&] { playlist.ApplyVolume(60, true); }, false},
+      {"paused while muted", [&] { playlist.SetWallpaperPaused(true); }, true},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(log.held, step.held) << step.what;
+  }
 }
 
 TEST(AudioPlaylist, StartPreparesEveryItemAndPlaysTheWrittenTrack) {

@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
     Write(effects / "seed.fx", test::Bytes(kEffect));
     Copy(module / "RCDATA/77.fx", effects / "77.fx");
 
+    Write(dir / "settings" / "valid.ini",
+          test::Bytes("[Scenewright]\nShow dialog=0\n\"Stretch\"=0\n\"Mute\"=1\n"
+                      "\"Sound Volume\"=35\n\"Sleep time\"=2\n"));
+
     Write(dir / "load" / "all_classes.scene", testutil::SampleDocumentBytes());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());

@@ -140,3 +140,24 @@ TEST_F(DxutTest, LostDeviceWaitsThenResetsWithTheCallbacks) {
   EXPECT_FALSE(fw_->IsDeviceLost());
   EXPECT_EQ(Step(), (Log{"move", "render"}));
 }
+
+TEST_F(DxutTest, NewPresentationResetsTheDeviceToItAndLaterResetsKeepIt) {
+  Create();
+  gfx::PresentParameters two_monitors;
+  two_monitors.backBufferWidth = 20;
+  two_monitors.backBufferHeight = 16;
+  two_monitors.outputs = {{0, 0, 20, 16}, {20, 0, 20, 16}};
+  two_monitors.windowHeight = 16;
+  ASSERT_EQ(fw_->ChangePresentation(two_monitors), gfx::Result::Ok);
+  EXPECT_EQ(log_, (Log{"lost", "reset"}));
+  EXPECT_EQ(device_->GetBackBuffer()->Width(), 20u);
+  EXPECT_EQ(device_->GetPresentParameters(), two_monitors);
+  EXPECT_EQ(Step(), (Log{"move", "render"}));
+
+  // A device lost afterwards comes back with the new presentation, not the first one.
+  device_->SimulateDeviceLoss(0);
+  Step();
+  EXPECT_EQ(Step(), (Log{"sleep 100", "lost", "reset", "move", "render"}));
+  EXPECT_EQ(device_->GetPresentParameters(), two_monitors);
+  EXPECT_EQ(fw_->ChangePresentation(gfx::PresentParameters{}), gfx::Result::InvalidCall) << "no size";
+}

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -47,7 +48,9 @@ class FolderViewTest : public ::testing::Test {
   static void SetUpTestSuite() { haveDisplay_ = gtk_init_check(nullptr, nullptr); }
   void SetUp() override {
     if (!haveDisplay_) GTEST_SKIP() << "no display for GTK";
-    dir_ = fs::path(testing::TempDir()) / "folder_view";
+    // One folder per process: ctest runs the cases side by side, and a folder they shared would
+    // be emptied under one case by another's set-up.
+    dir_ = fs::path(testing::TempDir()) / ("folder_view-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     Write("b.txt", "b");

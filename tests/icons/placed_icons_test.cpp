@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,9 @@ using ::testing::ElementsAre;
 
 class PlacedIconsTest : public ::testing::Test {
  protected:
-  PlacedIconsTest() : dir_(fs::path(testing::TempDir()) / "placed_icons") {
+  // One folder per process: ctest runs the cases side by side.
+  PlacedIconsTest()
+      : dir_(fs::path(testing::TempDir()) / ("placed_icons-" + std::to_string(getpid()))) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

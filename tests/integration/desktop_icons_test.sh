@@ -154,7 +154,7 @@ sleep 1
 check "... and hidden icons cannot be opened" test "$(grep -c . "$OPENED")" = 1
 choose 0  # "Configuration..."
 wait_for 3 dialog_visible
-click_control 126 90 102 8  # the dialog's "Show desktop icons"
+click_control 126 106 102 8  # the dialog's "Show desktop icons"
 click_control 12 90 96 18 50  # "Hide this window": it lies over the dragged icon
 check "the dialog's \"Show desktop icons\" shows them again" wait_for 3 shows "$MW" $((FIRST_X + 200)) $((FIRST_Y + 400)) red
 check "... and the menu shows it ticked" test "$(menu_pixels)" = "$shown_menu"

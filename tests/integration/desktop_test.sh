@@ -89,7 +89,7 @@ else
 fi
 ended "$APP"
 check "a bad document ends with status 1" test $? -eq 1
-check "standard error gives the message and the reason" grep -q "Cannot open file: Wrong file format. ." "$WORK/err"
+check "standard error gives the message and the reason" sh -c "grep -qx 'Cannot open file: Wrong file format.' '$WORK/err' && grep -q 'at byte' '$WORK/err'"
 check "no tray icon is left behind" test "$(tray_icons)" -eq 0
 
 # --- start-up
@@ -190,29 +190,29 @@ choose 0   # "Configuration..."
 check "\"Configuration...\" shows it again" wait_for 3 dialog_visible
 
 mark
-click_control 126 66 108 8           # "Stretch background image"
+click_control 126 82 108 8           # "Stretch background image"
 check "the stretch check box stores \"Stretch\"=0" wait_for 3 stored '"Stretch"=0'
 check_player "the stretch check box reaches the player" "SetStretch 0"
 check "... which fits the picture between bars" wait_for 3 top_band_black "$MW"
-click_control 126 66 108 8
+click_control 126 82 108 8
 check "... and back to \"Stretch\"=1" wait_for 3 stored '"Stretch"=1'
 check "... and the bars go" wait_for 3 top_band_lit "$MW"
 
 mark
-click_control 126 78 54 8            # "Mute sound"
+click_control 126 94 54 8            # "Mute sound"
 check "the mute check box stores \"Mute\"=0" wait_for 3 stored '"Mute"=0'
 check_player "unmuting reaches the player" "ApplyVolume 100 0"
 check_sound "unmuted at full volume, the music plays" sound_is 1000 32767
 loud=$(sound_level)
 
 mark
-click_control 126 114 120 18 25      # the volume slider, a quarter along
+click_control 126 130 120 18 25      # the volume slider, a quarter along
 volume=$(sed -n 's/^"Sound Volume"=//p' "$SETTINGS")
 check "the volume slider stores \"Sound Volume\" ($volume)" test "${volume:-0}" -ge 10 -a "${volume:-100}" -le 40
 check_player "the volume reaches the player" "ApplyVolume ${volume:-x} 0"
 check_sound "at that volume the music is quieter but plays (full volume: $loud)" sound_is 5 $((loud / 8))
 mark
-click_control 126 78 54 8
+click_control 126 94 54 8
 check "muting again stores \"Mute\"=1" wait_for 3 stored '"Mute"=1'
 check_player "muted, the volume stays set but silent" "ApplyVolume ${volume:-x} 1"
 check_sound "muted again, the music is silent" sound_is 0 20
@@ -229,7 +229,7 @@ check "frames keep coming after every change" test "$a" != "$b"
 
 click_control 12 120 96 8            # "Don't show this at startup"
 check "\"Don't show this at startup\" stores Show dialog=0" wait_for 3 stored 'Show dialog=0'
-click_control 12 132 102 8           # "Autorun on Windows startup"
+click_control 12 132 102 8           # "Start when I log in"
 check "autorun writes an autostart entry with the program's path" wait_for 3 sh -c \
   "grep -qF 'Exec=\"$(readlink -f "$PROGRAM")\"' '$XDG_CONFIG_HOME/autostart/sceneporter.desktop'"
 click_control 12 132 102 8
@@ -288,6 +288,60 @@ ended "$SECOND"
 check "--close ends it with status 0" test $? -eq 0
 check "--close leaves no tray icon" wait_for 3 tray_icons_are 0
 check "--close without a running copy says so" sh -c "! '$PROGRAM' --close 2>/dev/null"
+
+# --- five copies started at the same moment: the first wins, the others leave
+RACE=()
+for i in 1 2 3 4 5; do
+  "$PROGRAM" >"$WORK/race$i.out" 2>"$WORK/race$i.err" &
+  RACE+=($!)
+  PIDS+=($!)
+done
+still_running() { local n=0 pid; for pid in "${RACE[@]}"; do running "$pid" && n=$((n + 1)); done; echo "$n"; }
+one_left() { [ "$(still_running)" -eq 1 ] && manager_windows_are 1; }
+check "of five copies started together one plays" wait_for 60 one_left
+sleep 1
+statuses=
+WINNER=
+for pid in "${RACE[@]}"; do
+  if running "$pid"; then WINNER=$pid; else wait "$pid"; statuses="$statuses $?"; fi
+done
+check "... the other four leave with status 0 ($statuses)" test "$statuses" = " 0 0 0 0"
+check "... leaving one manager window" manager_windows_are 1
+check "... and one tray icon" wait_for 10 tray_icons_are 1
+
+# --- a document that cannot be played, started while a copy plays: that copy plays on
+PLAYING=$(manager_window)
+for bad in bad missing; do
+  start_program --scene "$WORK/$bad.scene"
+  if wait_for 15 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Sceneporter\$' 2>/dev/null)\" ]"; then
+    check "a $bad document while a copy plays shows the message box, the copy still playing" \
+      sh -c "[ '$(manager_window)' = '$PLAYING' ] && kill -0 $WINNER"
+    xdotool windowactivate --sync "$(message_box)" 2>/dev/null
+    xdotool key Return
+  else
+    fail "a $bad document while a copy plays shows the message box"
+  fi
+  ended "$APP"
+  check "... and ends with status 1" test $? -eq 1
+done
+check "the box names why the missing one cannot be opened" grep -qx "Cannot open file: No such file or directory." "$WORK/err"
+check "the copy that plays keeps its window" test "$(manager_window)" = "$PLAYING"
+a=$(pixels "$PLAYING"); sleep 0.3; b=$(pixels "$PLAYING")
+check "... and its frames keep coming" test "$a" != "$b"
+
+# --- SIGTERM: the normal shutdown
+settings_before=$(md5sum <"$SETTINGS")
+track_folders() { ls -d "$XDG_RUNTIME_DIR/sceneporter-$WINNER-"* 2>/dev/null | wc -l; }
+[ "$KIND" = real ] && check "the music plays from a private folder" test "$(track_folders)" -eq 1
+mark
+kill -TERM "$WINNER"
+ended "$WINNER"
+check "SIGTERM ends the wallpaper with status 0" test $? -eq 0
+check "... through the shutdown: the player is released" player_said Destroyed
+check "... the tray icon removed" wait_for 3 tray_icons_are 0
+check "... the window gone" wait_for 3 manager_windows_are 0
+check "... the settings kept" test "$(md5sum <"$SETTINGS")" = "$settings_before"
+[ "$KIND" = real ] && check "... the music's private folder removed" test "$(track_folders)" -eq 0
 
 # --- pacing, on a scene whose frames cost little so that the timer sets their period: the still
 # picture (packed here from the built-in scene's files) for the real player, any file for the

@@ -3,6 +3,9 @@
 // the shell asks of it shows in the shell's own call log (SCENEPORTER_PLAYER_LOG).
 #include <X11/Xlib.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,6 +23,22 @@ class StandInPlayer : public player::PlayerPort {
     }
   }
 
+  // A document is good when its first line is "scene".
+  bool CheckDocument(const std::string& path, player::DocumentError* error) override {
+    if (path.empty()) return true;
+    std::ifstream in(path);
+    if (!in || std::filesystem::is_directory(path)) {
+      error->cannotOpen =
+          std::filesystem::is_directory(path) ? "Is a directory" : std::strerror(errno);
+      error->detail = path;
+      return false;
+    }
+    std::string banner;
+    std::getline(in, banner);
+    if (banner == "scene") return true;
+    error->detail = "banner \"" + banner.substr(0, 20) + "\" is not a scene document (at byte 0)";
+    return false;
+  }
   bool Create(player::NativeWindow window) override {
     display_ = XOpenDisplay(nullptr);
     if (!display_) return false;
@@ -27,14 +46,10 @@ class StandInPlayer : public player::PlayerPort {
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     return true;
   }
-  // A document is good when its first line is "scene".
   bool Load(const std::string& path, std::string* error) override {
-    if (path.empty()) return true;
-    std::ifstream in(path);
-    std::string banner;
-    std::getline(in, banner);
-    if (banner == "scene") return true;
-    *error = "banner \"" + banner.substr(0, 20) + "\" is not a scene document (at byte 0)";
+    player::DocumentError bad;
+    if (CheckDocument(path, &bad)) return true;
+    *error = bad.detail;
     return false;
   }
   void Start() override {}
@@ -60,6 +75,7 @@ class StandInPlayer : public player::PlayerPort {
   // It draws no icons: the shell's call log shows what it was handed.
   void UpdateIconOverlay(const player::IconImage&, const player::IconBounds&) override {}
   void SetDrawOverlay(bool) override {}
+  void SetLayout(const std::vector<window::Rect>&) override {}
 
  private:
   Display* display_ = nullptr;

@@ -11,7 +11,10 @@ fi
 WORK=$(mktemp -d)
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache \
   XDG_STATE_HOME=$WORK/state HOME=$WORK/home
+# The single-instance locks and the music's private folder live here.
+export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 SETTINGS=$XDG_CONFIG_HOME/Quillmere/Scenewright/settings.ini
 # No accessibility bus: nothing here reads it.
 export NO_AT_BRIDGE=1

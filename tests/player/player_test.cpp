@@ -44,8 +44,9 @@ std::vector<uint8_t> Png(int w, int h, uint32_t rgb) {
   return out;
 }
 
-// One slide: a plain light over a 4:3 red picture, and optionally a shoal of green fish.
-std::string WriteScene(const std::string& name, bool withFish) {
+// One slide: a plain light over a 4:3 red picture (cut short when damaged), and optionally a
+// shoal of green fish.
+std::string WriteScene(const std::string& name, bool withFish, bool damagedPicture = false) {
   doc::Document document;
   document.root = std::make_unique<DS_SlideShow_Light>();
   document.resources = std::make_unique<DS_DocResManager>();
@@ -57,6 +58,7 @@ std::string WriteScene(const std::string& name, bool withFish) {
   ResRecord record;
   record.name = picture.name;
   record.data = Png(400, 300, 0xFF0000);
+  if (damagedPicture) record.data.resize(record.data.size() / 2);
   document.resources->GetRecords(picture).push_back(record);
   if (withFish) {
     auto fish = std::make_unique<DS_FishConstructor>();
@@ -88,6 +90,13 @@ struct Picture {
   int w = 0, h = 0, n = 0;
   uint8_t* pixels = nullptr;
 };
+
+int GreenPixels(const Picture& p) {
+  int green = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) green += (p.At(x, y) & 0x00FF00) > 0x008000 ? 1 : 0;
+  return green;
+}
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,11 +146,45 @@ TEST(Snapshot, SameArgumentsGiveTheSameFileAndFishMove) {
   EXPECT_EQ(FileBytes(a.output), FileBytes(b.output));
   EXPECT_NE(FileBytes(a.output), FileBytes(later.output));
   // Fish are drawn over the picture: some pixels are green.
-  Picture p(a.output);
-  int green = 0;
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x) green += (p.At(x, y) & 0x00FF00) > 0x008000 ? 1 : 0;
-  EXPECT_GT(green, 0);
+  EXPECT_GT(GreenPixels(Picture(a.output)), 0);
+}
+
+TEST(Snapshot, ADamagedPictureLeavesOnlyItselfOutAndIsReported) {
+  const std::string scene = WriteScene("damaged.scene", true, true);
+  player::SnapshotOptions o = Options(scene, "damaged.png");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(player::RunSnapshot(o), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("picture \"C:\\pictures\\red.png\""), std::string::npos) << err;
+  EXPECT_EQ(err.find("fish.png"), std::string::npos) << err;
+  Picture p(o.output);
+  EXPECT_GT(GreenPixels(p), 0) << "the fish still swim";
+  EXPECT_EQ(p.At(80, 45) & 0xFF0000, 0u) << "where the picture was, nothing red is drawn";
+}
+
+TEST(CheckDocument, SaysWhyADocumentCannotBePlayed) {
+  player::DS_Player player(player::DS_Player::Headless([] { return 0.0; }, 16, 16));
+  const std::string bad = testing::TempDir() + "not_a_scene.scene";
+  std::ofstream(bad) << "not a scene";
+  const struct {
+    std::string path;
+    bool playable;
+    std::string cannotOpen;
+  } cases[] = {
+      {"", true, ""},
+      {WriteScene("good.scene", false), true, ""},
+      {testing::TempDir() + "missing.scene", false, "No such file or directory"},
+      {testing::TempDir(), false, "Is a directory"},
+      {bad, false, ""},
+  };
+  for (const auto& c : cases) {
+    player::DocumentError error;
+    EXPECT_EQ(player.CheckDocument(c.path, &error), c.playable) << c.path;
+    EXPECT_EQ(error.cannotOpen, c.cannotOpen) << c.path;
+    if (!c.playable && c.cannotOpen.empty()) {
+      EXPECT_NE(error.detail.find("at byte"), std::string::npos) << error.detail;
+    }
+  }
 }
 
 TEST(Snapshot, BadDocumentFailsWithStatusOne) {
@@ -380,7 +423,10 @@ TEST_F(EveryClassTest, DefaultsPlayUnderEveryLight) {
         const uint32_t p = shot.At(x, y);
         lit += (p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60;
       }
-    EXPECT_GT(lit, name == u"DS_GlassBallLight" ? 64 * 36 / 3 : 64 * 36 / 2);
+    // The glass ball shows it only inside a ball as high as the frame, over its default black
+    // backdrop: a disc of about 44 % of a 16:9 frame.
+    const bool inBall = name == u"DS_GlassBallLight";
+    EXPECT_GT(lit, inBall ? 64 * 36 / 3 : 64 * 36 / 2);
   }
 }
 

@@ -176,7 +176,7 @@ TEST_F(ScreenEffectTest, LightAndCopyEffectsHandTheirEffectTheirOwnValue) {
   EXPECT_NEAR(PixelAt(Shot(), 133, 60).b, Encode(0, 0, 1.25 / 2).b, 2);
 }
 
-TEST_F(ScreenEffectTest, AnEffectNoResourceResolvesDrawsNothing) {
+TEST_F(ScreenEffectTest, AnEffectThatCannotBeMadeDrawsNothingAndTakesNothingAway) {
   DS_2D_Light light;
   PrepareLight(light);
   DS_WavesFX waves;
@@ -187,6 +187,23 @@ TEST_F(ScreenEffectTest, AnEffectNoResourceResolvesDrawsNothing) {
   const gfx::Image before = Shot();
   brush->Render(light);
   EXPECT_EQ(Shot().levels[0], before.levels[0]);
+
+  // A damaged one that would work on a copy of the scene: the slide still shows its picture.
+  auto damaged = std::make_unique<DS_WavesFX>();
+  damaged->effectLink = AddEffect(902, Bytes("not an effect"));
+  damaged->useScene.value = 1;
+  DS_SlideContainer slide;
+  slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
+  slide.light->picture = DS_ImageFileLink(1, rt::kModule);
+  slide.constructors.push_back(std::move(damaged));
+  slide.Prepare(Context());
+  slide.Resize(160, 120);
+  slide.OnResetDevice();
+  slide.Update(1.0f / 60);
+  Clear();
+  slide.Render();
+  slide.DrawFinal();
+  EXPECT_TRUE(Near(PixelAt(Shot(), 100, 60), {148, 120, 0}, 2));
 }
 
 TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet) {

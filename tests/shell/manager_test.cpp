@@ -26,7 +26,9 @@ struct Rig {
     WriteFile(temp_.path() / "settings" / "settings.ini", "[Scenewright]\n" + body);
   }
   std::string SettingsText() { return ReadFile(settings_.SettingsFile()); }
-  bool Stored(const std::string& line) { return SettingsText().find(line + "\n") != std::string::npos; }
+  bool Stored(const std::string& line) {
+    return SettingsText().find(line + "\n") != std::string::npos;
+  }
 
   // Runs what is due at the current time through the window procedure; returns how many
   // messages were taken.
@@ -54,7 +56,9 @@ struct Rig {
     }
     return -1;
   }
-  void Command(int id) { manager_.WindowProc(Message{window::WM_COMMAND, window::MakeCommand(id), 0}); }
+  void Command(int id) {
+    manager_.WindowProc(Message{window::WM_COMMAND, window::MakeCommand(id), 0});
+  }
 
   TempDir temp_;
   std::chrono::steady_clock::time_point now_{};
@@ -72,9 +76,9 @@ class ManagerTest : public ::testing::Test, protected Rig {};
 
 TEST_F(ManagerTest, StartUpAppliesTheSettingsThenShowsDialogTrayAndStartsTheTimer) {
   ASSERT_TRUE(manager_.Start("/scenes/lake.scene"));
-  EXPECT_THAT(player_.calls, ElementsAre("Create 4242", "Load /scenes/lake.scene", "Start",
-                                         "SetStretch 1", "ApplyVolume 100 1",
-                                         "SetRenderQuality 0"));
+  EXPECT_THAT(player_.calls,
+              ElementsAre("Create 4242", "SetLayout 1280x800", "Load /scenes/lake.scene", "Start",
+                          "SetStretch 1", "ApplyVolume 100 1", "SetRenderQuality 0"));
   EXPECT_TRUE(window_.visible);
   ASSERT_TRUE(ui_.tray);
   EXPECT_EQ(ui_.tray->id, 1025u);
@@ -94,8 +98,8 @@ TEST_F(ManagerTest, StoredSettingsReachThePlayerAndTheDialog) {
       "Show dialog=0\n\"Stretch\"=0\n\"Mute\"=0\n\"Sound Volume\"=35\n\"Sleep time\"=2\n"
       "Render quality=1\n");
   ASSERT_TRUE(manager_.Start(""));
-  EXPECT_THAT(player_.calls, ElementsAre("Create 4242", "Load ", "Start", "SetStretch 0",
-                                         "ApplyVolume 35 0", "SetRenderQuality 1"));
+  EXPECT_THAT(player_.calls, ElementsAre("Create 4242", "SetLayout 1280x800", "Load ", "Start",
+                                         "SetStretch 0", "ApplyVolume 35 0", "SetRenderQuality 1"));
   EXPECT_TRUE(ui_.dialogs.empty()) << "a dialog not shown at start-up is not built";
   EXPECT_EQ(NextFrameAfter(), 60);
 
@@ -119,6 +123,11 @@ TEST_F(ManagerTest, StoredSettingsReachThePlayerAndTheDialog) {
   Command(kCmdConfiguration);
   EXPECT_TRUE(dialog.visible);
   EXPECT_EQ(ui_.dialogs.size(), 1u) << "shown again, not created again";
+  // Another process asks for it (no tray to click): the same.
+  dialog.visible = false;
+  manager_.WindowProc(Message{window::kShowSettings, 0, 0});
+  EXPECT_TRUE(dialog.visible);
+  EXPECT_EQ(ui_.dialogs.size(), 1u);
 }
 
 TEST_F(ManagerTest, AFailedStartEndsWithoutTrayIconAndReportsOnlyABadDocument) {
@@ -142,20 +151,67 @@ TEST_F(ManagerTest, AFailedStartEndsWithoutTrayIconAndReportsOnlyABadDocument) {
     EXPECT_TRUE(t.ui_.dialogs.empty()) << c.name;
     EXPECT_EQ(t.player_.frames, 0);
     if (c.messageBox) {
-      EXPECT_THAT(t.ui_.messageBoxes,
-                  ElementsAre(std::pair<std::string, std::string>("Cannot open file: Wrong file format.", "Sceneporter")));
+      // The system's text, then what was wrong and where.
+      ASSERT_EQ(t.ui_.messageBoxes.size(), 1u) << c.name;
+      EXPECT_EQ(t.ui_.messageBoxes[0].second, "Sceneporter");
+      EXPECT_THAT(
+          t.ui_.messageBoxes[0].first,
+          ::testing::MatchesRegex("Cannot open file: Wrong file format\\.\n.* at byte [0-9]+"));
       EXPECT_THAT(err, ::testing::HasSubstr("Cannot open file: Wrong file format."));
       EXPECT_THAT(err, ::testing::HasSubstr("at byte")) << "standard error says what was wrong";
     } else {
       EXPECT_TRUE(t.ui_.messageBoxes.empty()) << c.name;
     }
   }
+}
 
-  // Settings that can be neither opened nor created: nothing is started.
-  Rig t;
-  WriteFile(t.temp_.path() / "settings", "a file in the settings folder's place");
-  EXPECT_FALSE(t.manager_.Start(""));
-  EXPECT_TRUE(t.player_.calls.empty());
+TEST(DocumentErrorTest, TheBoxSaysWhyTheFileCannotBeOpened) {
+  EXPECT_EQ(player::DocumentErrorMessage({"No such file or directory", "/scenes/gone.scene"}),
+            "Cannot open file: No such file or directory.\n/scenes/gone.scene");
+  EXPECT_EQ(player::DocumentErrorMessage({"", "the document has no slides at byte 40"}),
+            "Cannot open file: Wrong file format.\nthe document has no slides at byte 40");
+}
+
+TEST_F(ManagerTest, SettingsThatCannotBeSavedAreShownAsTheyAreAndTold) {
+  // Neither the settings folder nor the autostart folder can be made: the wallpaper plays on
+  // with the defaults.
+  WriteFile(temp_.path() / "settings", "a file in the settings folder's place");
+  WriteFile(temp_.path() / "autostart", "a file in the autostart folder's place");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(manager_.Start(""));
+  FakeDialog& dialog = ui_.Dialog();
+  EXPECT_THAT(dialog.texts[kIdStatus], ::testing::StartsWith("Not saved: cannot make the folder"));
+  ASSERT_EQ(ui_.notifications.size(), 1u);
+
+  ui_.ClickCheckBox(kIdAutorun);
+  EXPECT_FALSE(dialog.checks[kIdAutorun]) << "the box shows what the session will do";
+  EXPECT_THAT(dialog.texts[kIdStatus], ::testing::HasSubstr("autostart"));
+  ui_.ClickCheckBox(kIdStretch);
+  EXPECT_FALSE(dialog.checks[kIdStretch]) << "the program follows the change";
+  EXPECT_THAT(player_.calls, ::testing::Contains("SetStretch 0"));
+  EXPECT_THAT(dialog.texts[kIdStatus], ::testing::StartsWith("Not saved:"));
+  EXPECT_EQ(ui_.notifications.size(), 1u) << "told once, not at every change";
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), ::testing::HasSubstr("Not saved:"));
+
+  // Once the folder can be made, the next change is saved and the line clears.
+  std::filesystem::remove(temp_.path() / "settings");
+  ui_.ClickCheckBox(kIdMute);
+  EXPECT_TRUE(Stored("\"Mute\"=0"));
+  EXPECT_EQ(dialog.texts[kIdStatus], "");
+}
+
+TEST_F(ManagerTest, ADamagedSettingsFileIsToldOnceAndItsGoodValuesPlay) {
+  WriteSettings("\"Stretch\"=0\nnot a setting\n\"Sound Volume\"=35\n");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(manager_.Start(""));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(player_.calls,
+              ElementsAre("Create 4242", "SetLayout 1280x800", "Load ", "Start", "SetStretch 0",
+                          "ApplyVolume 35 1", "SetRenderQuality 0"));
+  ASSERT_EQ(ui_.notifications.size(), 1u);
+  EXPECT_THAT(ui_.notifications[0], ::testing::HasSubstr("settings.ini.bad"));
+  EXPECT_THAT(err, ::testing::HasSubstr("settings.ini.bad"));
+  EXPECT_EQ(ui_.Dialog().texts[kIdStatus], "");
 }
 
 TEST_F(ManagerTest, HideAndShowPauseTheSceneAndTakeTheTrayIconAway) {
@@ -228,13 +284,100 @@ TEST_F(ManagerTest, BothButtonReleasesOpenTheMenuWithItsItemsAndCheckMarks) {
   const auto& menu = ui_.menus[0];
   std::vector<std::tuple<int, std::string, bool>> items;
   for (const auto& item : menu) items.emplace_back(item.id, item.text, item.checked);
-  EXPECT_THAT(items, ElementsAre(std::tuple{40008, "Configuration...", false},
-                                 std::tuple{40009, "Show desktop icons", false},
-                                 std::tuple{40004, "Stretch", true}, std::tuple{40001, "Exit", false},
-                                 std::tuple{0, "", false},
-                                 std::tuple{40006, "Get more wallpapers", false}));
+  EXPECT_THAT(items,
+              ElementsAre(std::tuple{40008, "Configuration...", false},
+                          std::tuple{40009, "Show desktop icons", false},
+                          std::tuple{40004, "Stretch", true}, std::tuple{40001, "Exit", false},
+                          std::tuple{0, "", false}, std::tuple{40006, "Get more wallpapers", false},
+                          std::tuple{40010, "Open scene...", false}));
   Command(kCmdStretch);
   EXPECT_FALSE(manager_.LoadMenu()[2].checked);
+  ASSERT_EQ(ui_.trayMenu.size(), 7u);
+  EXPECT_FALSE(ui_.trayMenu[2].checked) << "the panel's copy of the menu follows too";
+}
+
+TEST_F(ManagerTest, NobodySeeingTheWallpaperPausesItWithoutTimerUntilSomeOfItShows) {
+  ASSERT_TRUE(manager_.Start(""));
+  player_.calls.clear();
+  const auto coverage = [&](bool covered) {
+    manager_.WindowProc(Message{window::kCoverageChanged, covered ? 1u : 0u, 0});
+  };
+  coverage(true);
+  coverage(true);
+  EXPECT_THAT(player_.calls, ElementsAre("Pause 1"));
+  const int frames = player_.frames;
+  Advance(5000);
+  Pump();
+  EXPECT_EQ(player_.frames, frames) << "no frames while covered";
+  coverage(false);
+  EXPECT_THAT(player_.calls, ElementsAre("Pause 1", "Pause 0"));
+  EXPECT_EQ(NextFrameAfter(), 30);
+
+  // Turned off in the dialog: covering changes nothing; turned off while covered: it resumes.
+  player_.calls.clear();
+  coverage(true);
+  ui_.ClickCheckBox(kIdPauseCovered);
+  EXPECT_TRUE(Stored("Pause when covered=0"));
+  EXPECT_THAT(player_.calls, ElementsAre("Pause 1", "Pause 0"));
+  coverage(false);
+  coverage(true);
+  EXPECT_EQ(player_.calls.size(), 2u);
+  EXPECT_EQ(NextFrameAfter(), 30);
+  ui_.ClickCheckBox(kIdPauseCovered);
+  EXPECT_THAT(player_.calls, ElementsAre("Pause 1", "Pause 0", "Pause 1"));
+
+  // Hidden and covered at once: both pauses nest, and each one is taken back once.
+  coverage(false);
+  manager_.WindowProc(Message{window::kHideWallpaper, 0, 0});
+  coverage(true);
+  coverage(false);
+  manager_.WindowProc(Message{window::kShowWallpaper, 0, 0});
+  EXPECT_THAT(player_.calls, ElementsAre("Pause 1", "Pause 0", "Pause 1", "Pause 0", "Pause 1",
+                                         "Pause 1", "Pause 0", "Pause 0"));
+}
+
+TEST_F(ManagerTest, AChangeOfScreenLaysTheSceneOutOnEveryMonitor) {
+  ASSERT_TRUE(manager_.Start(""));
+  player_.calls.clear();
+  window_.monitors = {{0, 0, 800, 600}, {800, 0, 1024, 768}};
+  manager_.WindowProc(Message{window::WM_DISPLAYCHANGE, 0, 0});
+  EXPECT_THAT(player_.calls, ElementsAre("SetLayout 800x600 1024x768"));
+}
+
+TEST_F(ManagerTest, AChosenSceneIsRememberedAndABadOneLeavesTheCurrentPlaying) {
+  ASSERT_TRUE(manager_.Start(""));
+  Command(kCmdOpenScene);
+  ASSERT_TRUE(ui_.fileChoice);
+  EXPECT_THAT(ui_.fileChoice->patterns, ElementsAre("*.scene"));
+
+  player_.calls.clear();
+  player_.loadResult = false;
+  ui_.chosen("/scenes/broken.scene");
+  EXPECT_THAT(player_.calls, ElementsAre("Load /scenes/broken.scene")) << "nothing else is touched";
+  ASSERT_EQ(ui_.notices.size(), 1u);
+  EXPECT_NE(ui_.notices[0].first.find("bad banner at byte 0"), std::string::npos)
+      << ui_.notices[0].first;
+  EXPECT_EQ(ui_.notices[0].second, "Sceneporter");
+  EXPECT_TRUE(ui_.messageBoxes.empty()) << "no box that stops the wallpaper";
+  EXPECT_EQ(NextFrameAfter(), 30);
+
+  player_.calls.clear();
+  player_.loadResult = true;
+  ui_.ClickCheckBox(kIdOpenScene);
+  ui_.chosen("/scenes/lake.scene");
+  EXPECT_THAT(player_.calls,
+              ElementsAre("Load /scenes/lake.scene", "Start", "SetStretch 1", "ApplyVolume 100 1"));
+
+  // The next start plays it; when it has gone bad meanwhile, the built-in scene plays.
+  for (bool good : {true, false}) {
+    Rig next;
+    WriteFile(next.settings_.SettingsFile(), ReadFile(settings_.SettingsFile()));
+    if (!good) next.player_.badPath = "/scenes/lake.scene";
+    ASSERT_TRUE(next.manager_.Start(""));
+    EXPECT_EQ(next.player_.calls[2], "Load /scenes/lake.scene");
+    EXPECT_EQ(next.player_.calls[3], good ? "Start" : "Load ");
+    EXPECT_TRUE(next.ui_.messageBoxes.empty());
+  }
 }
 
 TEST_F(ManagerTest, MenuCommands) {

@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell_test_util.h"
 
 namespace shell {
@@ -79,19 +81,26 @@ TEST_F(SettingsStoreTest, ReadsValuesUnderTheirExactNames) {
   EXPECT_EQ(unquoted.GetVolume(), 100u);
 }
 
-TEST_F(SettingsStoreTest, TimerPeriodFollowsTheStoredLevel) {
+TEST_F(SettingsStoreTest, StoredValuesOutOfTheDialogsRangesAreTakenAsTheNearestInRange) {
   const struct {
     const char* stored;
     uint32_t period;
-  } cases[] = {{"0", 10}, {"1", 30}, {"2", 60}, {"3", 100}, {"4294967295", 2147483647}};
+    uint32_t volume;
+  } cases[] = {
+      {"0", 10, 0}, {"1", 30, 1}, {"2", 60, 100}, {"3", 60, 101}, {"4294967295", 60, 4294967295}};
   for (const auto& c : cases) {
-    WriteSettings(std::string("[Scenewright]\n\"Sleep time\"=") + c.stored + "\n");
+    WriteSettings(std::string("[Scenewright]\n\"Sleep time\"=") + c.stored +
+                  "\n\"Sound Volume\"=" + std::to_string(c.volume) + "\n");
     SettingsStore store = MakeStore();
     EXPECT_EQ(store.GetTimerPeriod(), c.period) << "stored " << c.stored;
+    EXPECT_EQ(store.GetVolume(), std::min(c.volume, 100u));
   }
   SettingsStore store = MakeStore();
   store.SetSleepTime(0);
   EXPECT_EQ(store.GetTimerPeriod(), 10u);
+  store.SetVolume(250);
+  EXPECT_EQ(store.GetVolume(), 100u);
+  EXPECT_EQ(StoredValue("\"Sound Volume\""), "100");
 }
 
 TEST_F(SettingsStoreTest, ValuesThatAreNotNumbersKeepTheirDefaults) {
@@ -131,6 +140,9 @@ TEST_F(SettingsStoreTest, ChangesAreWrittenThroughAtOnce) {
   std::string text = ReadFile(store.SettingsFile());
   EXPECT_NE(text.find("# kept by the user"), std::string::npos);
   EXPECT_NE(text.find("keep=me"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(SettingsDir()), {}), 1)
+      << "each write replaces the file whole and leaves nothing beside it";
+  EXPECT_FALSE(store.TakeReadNotice());
 
   SettingsStore next_run = MakeStore();
   ASSERT_TRUE(next_run.ReadShowDialog());
@@ -141,36 +153,58 @@ TEST_F(SettingsStoreTest, ChangesAreWrittenThroughAtOnce) {
   EXPECT_EQ(next_run.GetTimerPeriod(), 60u);
 }
 
-TEST_F(SettingsStoreTest, ADamagedOrUnreadableFileKeepsDefaultsAndIsNeverOverwritten) {
-  const std::string damaged = "\"Stretch\"=0 outside any group\n\x01\x02[broken\n";
+TEST_F(SettingsStoreTest, ADamagedLineCostsOnlyItselfAndTheFileAsItWasIsKeptAside) {
+  const std::string damaged =
+      "orphan=outside any group\n# the user's note\n[Scenewright]\n\"Stretch\"=0\n"
+      "\x01\x02\xff not text\n\"Sound Volume\"=42\n\"Mute\"=no\n[broken\n\"Sleep time\"=2\n";
   WriteSettings(damaged);
   SettingsStore store = MakeStore();
   ASSERT_TRUE(store.ReadShowDialog());
-  EXPECT_EQ(store.ShowDialogFlag(), 1u);
-  EXPECT_TRUE(store.GetStretch());
-  store.SetStretch(false);
-  store.SetVolume(3);
-  EXPECT_FALSE(store.GetStretch()) << "the running program follows the user's choice";
-  EXPECT_EQ(store.GetVolume(), 3u);
-  EXPECT_EQ(ReadFile(store.SettingsFile()), damaged);
+  EXPECT_FALSE(store.GetStretch());
+  EXPECT_EQ(store.GetVolume(), 42u);
+  EXPECT_TRUE(store.GetMute()) << "a value that is not a number keeps its default";
+  EXPECT_EQ(store.GetSleepTime(), 2u);
+  const auto notice = store.TakeReadNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find(store.SetAsideFile().string()), std::string::npos) << *notice;
+  EXPECT_FALSE(store.TakeReadNotice()) << "said once";
+  EXPECT_EQ(ReadFile(store.SetAsideFile()), damaged);
+  const std::string repaired = ReadFile(store.SettingsFile());
+  EXPECT_EQ(
+      repaired,
+      "# the user's note\n[Scenewright]\n\"Stretch\"=0\n\"Sound Volume\"=42\n\"Sleep time\"=2\n");
 
-  // A settings "file" that cannot be read at all.
-  std::filesystem::remove(store.SettingsFile());
-  std::filesystem::create_directory(store.SettingsFile());
-  SettingsStore unreadable = MakeStore();
-  EXPECT_TRUE(unreadable.GetMute());
-  unreadable.SetMute(false);
-  EXPECT_FALSE(unreadable.GetMute());
-  EXPECT_TRUE(std::filesystem::is_directory(unreadable.SettingsFile()));
+  EXPECT_TRUE(store.SetVolume(7));
+  SettingsStore next_run = MakeStore();
+  EXPECT_EQ(next_run.GetVolume(), 7u);
+  EXPECT_FALSE(next_run.GetStretch());
+  EXPECT_FALSE(next_run.TakeReadNotice()) << "the repaired file reads whole";
 }
 
-TEST_F(SettingsStoreTest, AFolderThatCannotBeCreatedFailsStartUpAndKeepsChangesInMemory) {
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadAtAllIsKeptAsideAndChangesAreSavedAgain) {
+  // A folder where the file should be cannot be read, as a file without permission cannot.
+  std::filesystem::create_directories(SettingsDir() / "settings.ini" / "inside");
+  SettingsStore store = MakeStore();
+  ASSERT_TRUE(store.ReadShowDialog());
+  EXPECT_TRUE(store.GetMute());
+  EXPECT_TRUE(store.TakeReadNotice());
+  EXPECT_TRUE(std::filesystem::is_directory(store.SetAsideFile() / "inside"));
+  EXPECT_TRUE(store.SetMute(false));
+  EXPECT_EQ(StoredValue("\"Mute\""), "0");
+}
+
+TEST_F(SettingsStoreTest, WritesThatFailSayWhyAndKeepTheChangeInMemory) {
   WriteFile(temp_.path() / "Quillmere", "a file where the folder should be");
+  WriteFile(AutostartDir(), "a file where the autostart folder should be");
   SettingsStore store = MakeStore();
   EXPECT_FALSE(store.ReadShowDialog());
+  EXPECT_NE(store.WriteError().find("Scenewright"), std::string::npos) << store.WriteError();
   EXPECT_EQ(store.GetVolume(), 100u);
-  store.SetVolume(7);
+  EXPECT_FALSE(store.SetVolume(7));
   EXPECT_EQ(store.GetVolume(), 7u);
+  EXPECT_FALSE(store.SetAutorun(true));
+  EXPECT_NE(store.WriteError().find("autostart"), std::string::npos) << store.WriteError();
+  EXPECT_FALSE(store.IsAutorunOn());
 }
 
 TEST_F(SettingsStoreTest, AutorunHoldsTheProgramPathAndFollowsIt) {

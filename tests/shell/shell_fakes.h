@@ -17,9 +17,12 @@ class FakePlayer : public player::PlayerPort {
   bool createResult = true;
   bool loadResult = true;
   bool loadThrows = false;
+  std::string badPath = "-";
   int frames = 0;
   int overlayUpdates = 0;
 
+  // The entry point checks documents before the manager exists.
+  bool CheckDocument(const std::string&, player::DocumentError*) override { return true; }
   bool Create(player::NativeWindow window) override {
     calls.push_back("Create " + std::to_string(window));
     return createResult;
@@ -27,8 +30,11 @@ class FakePlayer : public player::PlayerPort {
   bool Load(const std::string& path, std::string* error) override {
     calls.push_back("Load " + path);
     if (loadThrows) throw std::runtime_error("unexpected end of document at byte 12");
-    if (!loadResult) *error = "bad banner at byte 0";
-    return loadResult;
+    if (!loadResult || path == badPath) {
+      *error = "bad banner at byte 0";
+      return false;
+    }
+    return true;
   }
   void Start() override { calls.push_back("Start"); }
   void SetStretch(bool stretch) override { calls.push_back("SetStretch " + std::to_string(stretch)); }
@@ -47,6 +53,12 @@ class FakePlayer : public player::PlayerPort {
   void SetDrawOverlay(bool draw) override {
     calls.push_back("SetDrawOverlay " + std::to_string(draw));
   }
+  void SetLayout(const std::vector<window::Rect>& monitors) override {
+    std::string call = "SetLayout";
+    for (const auto& m : monitors)
+      call += " " + std::to_string(m.width) + "x" + std::to_string(m.height);
+    calls.push_back(call);
+  }
 };
 
 class FakeWindow : public window::ManagerWindow {
@@ -58,12 +70,15 @@ class FakeWindow : public window::ManagerWindow {
   void Show(bool show) override { visible = show; }
   void KeepAtBottom() override { ++keptAtBottom; }
   void Destroy() override { destroyed = true; }
+  std::vector<window::Rect> monitors{{0, 0, 1280, 800}};
+  std::vector<window::Rect> FitToScreen() override { return monitors; }
 };
 
 class FakeDialog : public ui::DialogView {
  public:
   bool visible = false;
   std::string caption;
+  std::map<int, std::string> texts;
   std::map<int, bool> checks;
   std::map<int, std::vector<std::string>> comboItems;
   std::map<int, int> comboSelection;
@@ -73,6 +88,7 @@ class FakeDialog : public ui::DialogView {
   void Show(bool show) override { visible = show; }
   bool IsVisible() override { return visible; }
   void SetCaption(const std::string& text) override { caption = text; }
+  void SetText(int id, const std::string& text) override { texts[id] = text; }
   void SetCheck(int id, bool checked) override { checks[id] = checked; }
   bool IsChecked(int id) override { return checks[id]; }
   void AddComboItem(int id, const std::string& text) override { comboItems[id].push_back(text); }
@@ -98,6 +114,7 @@ class FakeUi : public ui::Ui {
   std::vector<std::unique_ptr<FakeDialog>> dialogs;
   ui::DialogProcedure* procedure = nullptr;
   std::vector<std::pair<std::string, std::string>> messageBoxes;
+  std::vector<std::string> notifications;
   std::vector<std::string> pagesOpened;
 
   bool AddTrayIcon(const ui::TrayIconSpec& spec) override {
@@ -107,6 +124,8 @@ class FakeUi : public ui::Ui {
     return true;
   }
   void RemoveTrayIcon() override { tray.reset(); }
+  std::vector<ui::MenuItem> trayMenu;
+  void SetTrayMenu(const std::vector<ui::MenuItem>& items) override { trayMenu = items; }
   ui::Point CursorPosition() override { return {640, 790}; }
   void TrackPopupMenu(const std::vector<ui::MenuItem>& items, ui::Point) override { menus.push_back(items); }
   ui::DialogView* CreateDialog(const ui::DialogTemplate&, ui::DialogProcedure& proc) override {
@@ -119,10 +138,24 @@ class FakeUi : public ui::Ui {
     dialogs.clear();
     procedure = nullptr;
   }
+  void Notify(const std::string&, const std::string& text) override {
+    notifications.push_back(text);
+  }
   void MessageBox(const std::string& text, const std::string& caption) override {
     messageBoxes.emplace_back(text, caption);
   }
   void OpenWebPage(const std::string& address) override { pagesOpened.push_back(address); }
+  std::vector<std::pair<std::string, std::string>> notices;
+  void ShowNotice(const std::string& text, const std::string& caption) override {
+    notices.emplace_back(text, caption);
+  }
+  std::optional<ui::FileChoice> fileChoice;
+  std::function<void(const std::string&)> chosen;
+  void ChooseFile(const ui::FileChoice& choice,
+                  std::function<void(const std::string&)> then) override {
+    fileChoice = choice;
+    chosen = std::move(then);
+  }
 
   FakeDialog& Dialog() { return *dialogs.back(); }
   // The user clicks an auto check box: it flips itself, then the dialog hears of it.

@@ -80,11 +80,11 @@ TEST_F(X11DesktopTest, OtherConnectionsReachItWithTheMessagesMeantForThem) {
   auto window = X11ManagerWindow::Create(display_, DefaultRootWindow(display_), queue);
   ASSERT_TRUE(window);
   for (uint32_t message : {kHideWallpaper, uint32_t(WM_COMMAND), kShowWallpaper, kMediaEvent,
-                           kTrayNotify, uint32_t(WM_CLOSE)}) {
+                           kTrayNotify, kShowSettings, kCoverageChanged, uint32_t(WM_CLOSE)}) {
     SendWindowMessage(other_, window->Native(), message);
   }
-  EXPECT_THAT(Drain(*window, queue),
-              ::testing::ElementsAre(kHideWallpaper, kShowWallpaper, kMediaEvent, WM_CLOSE));
+  EXPECT_THAT(Drain(*window, queue), ::testing::ElementsAre(kHideWallpaper, kShowWallpaper,
+                                                            kMediaEvent, kShowSettings, WM_CLOSE));
 
   // Shown, it is asked to paint.
   window->Show(true);

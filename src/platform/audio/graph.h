@@ -40,6 +40,9 @@ class Graph {
   virtual void SetVolume(int32_t hundredthsDb) = 0;
   // Stops playing and closes the output until the next Play.
   virtual void Stop() = 0;
+  // Holds the music where it is (nothing is decoded or sent while held) or lets it go on; a track
+  // played while held starts held.
+  virtual void Hold(bool hold) = 0;
   // Readable while an event is pending, for main loops that wait on descriptors. Owned by the
   // graph.
   virtual int EventFd() const = 0;

@@ -67,11 +67,13 @@ class GstGraph final : public Graph {
     }
     g_object_set(playbin_, "uri", uri, nullptr);
     g_free(uri);
-    if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_set_state(playbin_, held_ ? GST_STATE_PAUSED : GST_STATE_PLAYING) ==
+        GST_STATE_CHANGE_FAILURE) {
       Report("a track does not start", path.c_str());
       EndTrack();
       return false;
     }
+    hasTrack_ = true;
     return true;
   }
 
@@ -93,7 +95,7 @@ class GstGraph final : public Graph {
         case GST_MESSAGE_CLOCK_LOST:
           // The element that gave the clock went away (a sound server restart): pick a new one.
           gst_element_set_state(playbin_, GST_STATE_PAUSED);
-          gst_element_set_state(playbin_, GST_STATE_PLAYING);
+          if (!held_) gst_element_set_state(playbin_, GST_STATE_PLAYING);
           break;
         default:
           break;
@@ -115,7 +117,16 @@ class GstGraph final : public Graph {
   }
 
   // Also closes the output.
-  void Stop() override { gst_element_set_state(playbin_, GST_STATE_NULL); }
+  void Stop() override {
+    gst_element_set_state(playbin_, GST_STATE_NULL);
+    hasTrack_ = false;
+  }
+
+  void Hold(bool hold) override {
+    if (hold == held_) return;
+    held_ = hold;
+    if (hasTrack_) gst_element_set_state(playbin_, hold ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+  }
 
   int EventFd() const override { return eventFd_; }
 
@@ -124,6 +135,7 @@ class GstGraph final : public Graph {
   // track starts without connecting to the sound server again.
   void EndTrack() {
     gst_element_set_state(playbin_, GST_STATE_READY);
+    hasTrack_ = false;
     gst_bus_set_flushing(bus_, TRUE);
     gst_bus_set_flushing(bus_, FALSE);
   }
@@ -147,6 +159,8 @@ class GstGraph final : public Graph {
   GstElement* volume_;  // our own stage, so the volume means the same on every output
   GstBus* bus_;
   EventNotify notify_;
+  bool hasTrack_ = false;  // a track is loaded (playing, held or at its end)
+  bool held_ = false;
   int eventFd_ = -1;
 };
 

@@ -44,7 +44,9 @@ gfx::Result Framework::CreateDevice(bool windowed, uint32_t width, uint32_t heig
   // Our devices always do bump environment mapping and signed two-channel textures.
   const DeviceCaps caps{true, true};
   if (acceptable && !acceptable(caps, windowed)) return gfx::Result::Fail;
-  params_ = {width, height};
+  params_ = gfx::PresentParameters{};
+  params_.backBufferWidth = width;
+  params_.backBufferHeight = height;
   if (modify && !modify(params_)) return gfx::Result::Fail;
   if (params_.backBufferWidth == 0 || params_.backBufferHeight == 0) return gfx::Result::Fail;
   device_ = platform_.createDevice(windowed_, params_);
@@ -79,17 +81,27 @@ void Framework::Pause(bool pauseTime, bool pauseRendering) {
   if (wasPaused && !IsTimePaused()) pausedTotal_ += platform_.now() - stoppedAt_;
 }
 
-gfx::Result Framework::ChangeBackBuffer(uint32_t width, uint32_t height) {
-  if (!device_ || width == 0 || height == 0) return gfx::Result::InvalidCall;
+gfx::Result Framework::ChangePresentation(const gfx::PresentParameters& params) {
+  if (!device_) return gfx::Result::InvalidCall;
+  if (params.backBufferWidth == 0 || params.backBufferHeight == 0) return gfx::Result::InvalidCall;
   if (deviceLost_) deviceLost_();
-  params_ = {width, height};
+  params_ = params;
   const gfx::Result reset = device_->Reset(params_);
   if (reset != gfx::Result::Ok) {
-    lost_ = true;  // the frame step tries again
+    // Retried by the frame step's lost-device protocol.
+    lost_ = true;
     return reset;
   }
+  lost_ = false;
   if (deviceReset_) deviceReset_(*device_, device_->GetBackBuffer()->GetDesc());
   return gfx::Result::Ok;
+}
+
+gfx::Result Framework::ChangeBackBuffer(uint32_t width, uint32_t height) {
+  gfx::PresentParameters params = params_;
+  params.backBufferWidth = width;
+  params.backBufferHeight = height;
+  return ChangePresentation(params);
 }
 
 void Framework::Render3DEnvironment() {

@@ -57,6 +57,9 @@ class Framework {
   gfx::Result CreateDevice(bool windowed, uint32_t width, uint32_t height,
                            DeviceAcceptableCallback acceptable, ModifySettingsCallback modify);
 
+  // New presentation parameters (the window changed size or the monitors moved): the device is
+  // reset to them with the device-lost and device-reset callbacks, as a lost device would be.
+  gfx::Result ChangePresentation(const gfx::PresentParameters& params);
   // One frame step.
   void Render3DEnvironment();
   // Gives the device a back buffer of another size, through the lost and reset callbacks as a

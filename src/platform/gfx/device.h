@@ -209,9 +209,22 @@ class Program {
 };
 using ProgramPtr = std::shared_ptr<Program>;
 
+// A rectangle of the window, top-left origin, in pixels.
+struct WindowRect {
+  int32_t x = 0, y = 0;
+  uint32_t width = 0, height = 0;
+  bool operator==(const WindowRect&) const = default;
+};
+
 struct PresentParameters {
   uint32_t backBufferWidth = 0;
   uint32_t backBufferHeight = 0;
+  // Where Present puts the frame: the whole back buffer scaled into each rectangle (one per
+  // monitor). Empty: the window's top-left corner, unscaled.
+  std::vector<WindowRect> outputs;
+  // The window's height, for the flip into window rows; 0: the back buffer's.
+  uint32_t windowHeight = 0;
+  bool operator==(const PresentParameters&) const = default;
 };
 
 // GL work the device actually did since the last ResetStats.

@@ -70,7 +70,8 @@ bool Device::Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t heigh
 }
 
 void Device::CreateBackBuffer(uint32_t width, uint32_t height) {
-  params_ = {width, height};
+  params_.backBufferWidth = width;
+  params_.backBufferHeight = height;
   TexturePtr color(new Texture(ctx_, width, height, 1, usage::kRenderTarget, Format::A8R8G8B8,
                                Pool::Default));
   backBuffer_ = color->GetSurfaceLevel(0);
@@ -95,7 +96,20 @@ Result Device::Present() {
   const TexFilter filter = whole == shown ? TexFilter::Point : TexFilter::Linear;
   if (ctx_->HasWindow()) {
     // The only flip: window rows run bottom-up in GL.
-    Blit(backBuffer_, whole, nullptr, 0, shown, true, filter);
+    if (params_.outputs.empty()) {
+      Blit(backBuffer_, whole, nullptr, 0, shown, true, filter);
+    } else {
+      // One picture per monitor, each scaled to its own rectangle of the window.
+      const int32_t windowHeight =
+          int32_t(params_.windowHeight ? params_.windowHeight : presentHeight_);
+      for (const WindowRect& out : params_.outputs) {
+        const int32_t bottom = windowHeight - out.y;
+        const Rect to{out.x, bottom - int32_t(out.height), out.x + int32_t(out.width), bottom};
+        const bool sameSize = to.Width() == whole.right && to.Height() == whole.bottom;
+        Blit(backBuffer_, whole, nullptr, 0, to, true,
+             sameSize ? TexFilter::Point : TexFilter::Linear);
+      }
+    }
     ctx_->SwapBuffers();
     return Result::Ok;
   }
@@ -144,6 +158,8 @@ Result Device::Reset(const PresentParameters& params) {
   uint32_t w = params.backBufferWidth ? params.backBufferWidth : params_.backBufferWidth;
   uint32_t h = params.backBufferHeight ? params.backBufferHeight : params_.backBufferHeight;
   if (w != params_.backBufferWidth || h != params_.backBufferHeight) CreateBackBuffer(w, h);
+  params_.outputs = params.outputs;
+  params_.windowHeight = params.windowHeight;
   ResetStates();
   return Result::Ok;
 }

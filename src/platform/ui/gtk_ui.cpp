@@ -1,6 +1,8 @@
 #include "platform/ui/gtk_ui.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +43,20 @@ GdkPixbuf* DrawTrayIcon() {
   GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, kSize, kSize);
   cairo_surface_destroy(surface);
   return pixbuf;
+}
+
+constexpr char kWatcherName[] = "org.kde.StatusNotifierWatcher";
+constexpr char kIndicatorId[] = "sceneporter";
+
+// The icon as a file for panels that load it by name from a folder of ours.
+std::string WriteIndicatorIcon() {
+  const std::string folder = std::string(g_get_user_cache_dir()) + "/sceneporter/icons";
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return {};
+  GdkPixbuf* picture = DrawTrayIcon();
+  const std::string file = folder + "/" + kIndicatorId + ".png";
+  gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(picture);
+  return folder;
 }
 
 struct MenuCommand {
@@ -86,6 +102,10 @@ class GtkUi::Dialog : public DialogView {
   bool IsVisible() override { return gtk_widget_get_visible(window_); }
   void SetCaption(const std::string& caption) override {
     gtk_window_set_title(GTK_WINDOW(window_), caption.c_str());
+  }
+  void SetText(int id, const std::string& text) override {
+    if (GtkWidget* w = Find(id); w && GTK_IS_LABEL(w))
+      gtk_label_set_text(GTK_LABEL(w), text.c_str());
   }
   void SetCheck(int id, bool checked) override {
     if (GtkWidget* w = Find(id); w && GTK_IS_TOGGLE_BUTTON(w)) {
@@ -176,6 +196,13 @@ class GtkUi::Dialog : public DialogView {
         gtk_label_set_xalign(GTK_LABEL(w), 0);
         gtk_label_set_yalign(GTK_LABEL(w), 0.5);
         break;
+      case ControlKind::kStatusLine:
+        w = gtk_label_new(text);
+        gtk_label_set_xalign(GTK_LABEL(w), 0);
+        // As wide as the template says, however long the text: the rest becomes an ellipsis.
+        gtk_label_set_ellipsize(GTK_LABEL(w), PANGO_ELLIPSIZE_END);
+        gtk_label_set_max_width_chars(GTK_LABEL(w), 1);
+        break;
       case ControlKind::kEtchedLine:
         w = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
         break;
@@ -219,7 +246,11 @@ class GtkUi::Dialog : public DialogView {
 GtkUi::GtkUi(window::MessageQueue& queue) : queue_(queue) {}
 
 GtkUi::~GtkUi() {
+  if (watcherWatch_) g_bus_unwatch_name(watcherWatch_);
+  UseIndicator(false);
   DestroyDialogs();
+  if (chooser_) gtk_widget_destroy(chooser_);
+  for (GtkWidget* notice : notices_) gtk_widget_destroy(notice);
   RemoveTrayIcon();
   if (menu_) gtk_widget_destroy(menu_);
   if (pendingBus_) {
@@ -254,23 +285,74 @@ bool GtkUi::AddTrayIcon(const TrayIconSpec& spec) {
                      return TRUE;
                    }),
                    this);
-  gtk_status_icon_set_visible(trayIcon_, TRUE);
-  ShowBalloon(spec);
+  gtk_status_icon_set_visible(trayIcon_, !watcherPresent_);
+  UseIndicator(watcherPresent_);
+  Notify(spec.balloonTitle, spec.balloonText);
   return true;
 }
 
 void GtkUi::RemoveTrayIcon() {
   if (!trayIcon_) return;
+  UseIndicator(false);
   gtk_status_icon_set_visible(trayIcon_, FALSE);
   g_object_unref(trayIcon_);
   trayIcon_ = nullptr;
 }
 
-void GtkUi::ShowBalloon(const TrayIconSpec& spec) {
-  balloonTitle_ = spec.balloonTitle;
-  balloonText_ = spec.balloonText;
+void GtkUi::SetTrayMenu(const std::vector<MenuItem>& items) {
+  trayMenu_ = items;
+  if (!indicator_) return;
+  GtkWidget* old = indicatorMenu_;
+  indicatorMenu_ = BuildMenu(items);
+  g_object_ref_sink(indicatorMenu_);
+  app_indicator_set_menu(indicator_, GTK_MENU(indicatorMenu_));
+  if (old) {
+    gtk_widget_destroy(old);
+    g_object_unref(old);
+  }
+}
+
+void GtkUi::UseIndicator(bool use) {
+  if (use && !indicator_ && trayIcon_) {
+    const std::string folder = WriteIndicatorIcon();
+    indicator_ = app_indicator_new_with_path(
+        kIndicatorId, kIndicatorId, APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
+    app_indicator_set_title(indicator_, traySpec_.tip.c_str());
+    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    SetTrayMenu(trayMenu_);
+    gtk_status_icon_set_visible(trayIcon_, FALSE);
+  } else if (!use && indicator_) {
+    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+    g_clear_object(&indicator_);
+    if (indicatorMenu_) {
+      gtk_widget_destroy(indicatorMenu_);
+      g_clear_object(&indicatorMenu_);
+    }
+    if (trayIcon_) gtk_status_icon_set_visible(trayIcon_, TRUE);
+  }
+}
+
+void GtkUi::OnBus() {
+  // The watcher may come and go with the panel; the icon follows it.
+  watcherWatch_ = g_bus_watch_name_on_connection(
+      bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      +[](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+        auto* ui = static_cast<GtkUi*>(self);
+        ui->watcherPresent_ = true;
+        ui->UseIndicator(true);
+      },
+      +[](GDBusConnection*, const gchar*, gpointer self) {
+        auto* ui = static_cast<GtkUi*>(self);
+        ui->watcherPresent_ = false;
+        ui->UseIndicator(false);
+      },
+      this, nullptr);
+}
+
+void GtkUi::Notify(const std::string& title, const std::string& text) {
+  notifications_.emplace_back(title, text);
   if (bus_) {
-    SendBalloon();
+    SendNotifications();
     return;
   }
   if (pendingBus_) return;  // sent once the bus is there
@@ -289,17 +371,25 @@ void GtkUi::ShowBalloon(const TrayIconSpec& spec) {
         auto* ui = static_cast<GtkUi*>(self);
         g_clear_object(&ui->pendingBus_);
         ui->bus_ = bus;
-        if (bus) ui->SendBalloon();
+        if (bus) {
+          ui->OnBus();
+          ui->SendNotifications();
+        } else {
+          ui->notifications_.clear();
+        }
       },
       this);
 }
 
-void GtkUi::SendBalloon() {
-  g_dbus_connection_call(bus_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                         "org.freedesktop.Notifications", "Notify",
-                         g_variant_new("(susssasa{sv}i)", "Sceneporter", 0u, "", balloonTitle_.c_str(),
-                                       balloonText_.c_str(), nullptr, nullptr, -1),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+void GtkUi::SendNotifications() {
+  for (const auto& [title, text] : notifications_) {
+    g_dbus_connection_call(bus_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                           "org.freedesktop.Notifications", "Notify",
+                           g_variant_new("(susssasa{sv}i)", "Sceneporter", 0u, "", title.c_str(),
+                                         text.c_str(), nullptr, nullptr, -1),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
+  notifications_.clear();
 }
 
 Point GtkUi::CursorPosition() {
@@ -311,10 +401,8 @@ Point GtkUi::CursorPosition() {
   return at;
 }
 
-void GtkUi::TrackPopupMenu(const std::vector<MenuItem>& items, Point at) {
-  // Built anew each time it is shown.
-  if (menu_) gtk_widget_destroy(menu_);
-  menu_ = gtk_menu_new();
+GtkWidget* GtkUi::BuildMenu(const std::vector<MenuItem>& items) {
+  GtkWidget* menu = gtk_menu_new();
   for (const MenuItem& item : items) {
     GtkWidget* entry = nullptr;
     if (item.id == 0) {
@@ -335,9 +423,16 @@ void GtkUi::TrackPopupMenu(const std::vector<MenuItem>& items, Point at) {
           command, +[](gpointer data, GClosure*) { delete static_cast<MenuCommand*>(data); },
           GConnectFlags(0));
     }
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), entry);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
   }
-  gtk_widget_show_all(menu_);
+  gtk_widget_show_all(menu);
+  return menu;
+}
+
+void GtkUi::TrackPopupMenu(const std::vector<MenuItem>& items, Point at) {
+  // Built anew each time it is shown.
+  if (menu_) gtk_widget_destroy(menu_);
+  menu_ = BuildMenu(items);
   // Anchored at the cursor and turned upwards or sideways where it would not fit, as a tray
   // menu at the bottom of the screen must be (pushed in instead, it would scroll its items away).
   const GdkRectangle cursor{at.x, at.y, 1, 1};
@@ -361,6 +456,62 @@ void GtkUi::MessageBox(const std::string& text, const std::string& caption) {
   gtk_widget_destroy(box);
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
+}
+
+void GtkUi::ShowNotice(const std::string& text, const std::string& caption) {
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                          GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  notices_.push_back(box);
+  g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer self) {
+                     auto& notices = static_cast<GtkUi*>(self)->notices_;
+                     std::erase(notices, GTK_WIDGET(dialog));
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                   }),
+                   this);
+  gtk_widget_show_all(box);
+}
+
+void GtkUi::ChooseFile(const FileChoice& choice, std::function<void(const std::string&)> chosen) {
+  chosen_ = std::move(chosen);
+  if (chooser_) {  // one at a time: the open one comes to the front
+    gtk_window_present(GTK_WINDOW(chooser_));
+    return;
+  }
+  chooser_ = gtk_file_chooser_dialog_new(
+      choice.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
+      "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser_);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, choice.filterName.c_str());
+  for (const std::string& pattern : choice.patterns)
+    gtk_file_filter_add_pattern(filter, pattern.c_str());
+  gtk_file_chooser_add_filter(files, filter);
+  bool first = true;
+  for (const std::string& folder : choice.shortcutFolders) {
+    if (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) continue;
+    gtk_file_chooser_add_shortcut_folder(files, folder.c_str(), nullptr);
+    if (first) gtk_file_chooser_set_current_folder(files, folder.c_str());
+    first = false;
+  }
+  g_signal_connect(chooser_, "response",
+                   G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer self) {
+                     auto* ui = static_cast<GtkUi*>(self);
+                     std::string path;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+                         path = name;
+                         g_free(name);
+                       }
+                     }
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                     ui->chooser_ = nullptr;
+                     auto chosen = std::move(ui->chosen_);
+                     if (!path.empty() && chosen) chosen(path);
+                   }),
+                   this);
+  gtk_widget_show_all(chooser_);
 }
 
 void GtkUi::OpenWebPage(const std::string& address) { ui::OpenWebPage(address); }
@@ -389,6 +540,30 @@ void GtkUi::WaitForEvents(const std::vector<int>& fds, int timeoutMs) {
   g_main_context_check(context, priority, polled.data(), count);
   g_main_context_dispatch(context);
   g_main_context_release(context);
+}
+
+bool TrayHostPresent() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display && GDK_IS_X11_DISPLAY(display)) {
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
+    if (XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False)) != None) return true;
+  }
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, kWatcherName, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr);
+  g_object_unref(bus);
+  if (!reply) return false;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  const bool registered =
+      g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+  g_variant_unref(value);
+  g_variant_unref(reply);
+  return registered;
 }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // The UI service: tray icon, popup menu, dialogs built from a template of controls, the message
 // box and the browser. The shell's logic talks to it; backends draw it (GTK) or record it (tests).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,9 +30,10 @@ struct MenuItem {
 };
 
 enum class ControlKind {
-  kTitle,         // static text, centred, may span lines
-  kLabel,         // static text, vertically centred
-  kEtchedLine,    // horizontal line
+  kTitle,       // static text, centred, may span lines
+  kLabel,       // static text, vertically centred
+  kStatusLine,  // one line of text set while the dialog runs, cut to its width
+  kEtchedLine,  // horizontal line
   kPushButton,
   kAutoCheckBox,  // toggles itself when clicked
   kGroupBox,
@@ -53,6 +55,15 @@ struct DialogTemplate {
   std::vector<Control> controls;
 };
 
+// A file to open: the documents a filter of glob patterns lets through, with folders offered
+// first (the installed examples).
+struct FileChoice {
+  std::string title;
+  std::string filterName;
+  std::vector<std::string> patterns;
+  std::vector<std::string> shortcutFolders;
+};
+
 // Notification codes carried by WM_COMMAND.
 inline constexpr uint32_t BN_CLICKED = 0;
 inline constexpr uint32_t CBN_SELENDOK = 9;
@@ -66,6 +77,8 @@ class DialogView {
   virtual void Show(bool show) = 0;
   virtual bool IsVisible() = 0;
   virtual void SetCaption(const std::string& caption) = 0;
+  // The text of a label.
+  virtual void SetText(int id, const std::string& text) = 0;
   virtual void SetCheck(int id, bool checked) = 0;
   virtual bool IsChecked(int id) = 0;
   virtual void AddComboItem(int id, const std::string& text) = 0;
@@ -92,6 +105,9 @@ class Ui {
   // False when the icon could not be added (for instance because it is already there).
   virtual bool AddTrayIcon(const TrayIconSpec& spec) = 0;
   virtual void RemoveTrayIcon() = 0;
+  // The menu a panel shows by itself from the icon (StatusNotifierItem); kept current by the
+  // caller after every change of what it shows.
+  virtual void SetTrayMenu(const std::vector<MenuItem>& items) = 0;
   virtual Point CursorPosition() = 0;
   // Shows the menu at (x, y); the chosen item arrives as WM_COMMAND with its id.
   virtual void TrackPopupMenu(const std::vector<MenuItem>& items, Point at) = 0;
@@ -99,8 +115,16 @@ class Ui {
   virtual DialogView* CreateDialog(const DialogTemplate& dialog, DialogProcedure& procedure) = 0;
   // Destroys every dialog (their owner window is going away).
   virtual void DestroyDialogs() = 0;
+  // A desktop notification (the tray icon's balloon is one); it never waits for the user.
+  virtual void Notify(const std::string& title, const std::string& text) = 0;
   // Blocks until the user closes it.
   virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+  // The same message without waiting: the wallpaper plays on behind it.
+  virtual void ShowNotice(const std::string& text, const std::string& caption) = 0;
+  // Asks for a file without blocking; chosen runs later with its path, and never when the user
+  // cancels.
+  virtual void ChooseFile(const FileChoice& choice,
+                          std::function<void(const std::string&)> chosen) = 0;
   virtual void OpenWebPage(const std::string& address) = 0;
 };
 

@@ -29,6 +29,7 @@ class MessageQueue {
   // Arms (or re-arms) a timer: its next WM_TIMER comes period_ms from now.
   void SetTimer(uintptr_t id, uint32_t period_ms);
   void KillTimer(uintptr_t id) { timers_.erase(id); }
+  bool HasTimers() const { return !timers_.empty(); }
 
   // Takes the next message, if any: posted ones first, then what the sources deliver, then a due
   // timer.

@@ -11,6 +11,7 @@ struct Message {
 };
 
 inline constexpr uint32_t WM_DESTROY = 0x0002;
+inline constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUIT = 0x0012;
@@ -31,6 +32,11 @@ inline constexpr uint32_t WM_APP = 0x8000;
 inline constexpr uint32_t kTrayNotify = WM_USER + 1;
 inline constexpr uint32_t kHideWallpaper = WM_USER + 2;
 inline constexpr uint32_t kShowWallpaper = WM_USER + 3;
+// The window system's news for the manager window: wParam 1 when nothing of it can be seen on
+// any monitor (covered by other windows, or the screen blanked or locked), 0 when some shows.
+inline constexpr uint32_t kCoverageChanged = WM_USER + 4;
+// Asks the running copy to show its settings dialog (when no tray icon can).
+inline constexpr uint32_t kShowSettings = WM_USER + 5;
 // Sent by the audio graph when a track ends.
 inline constexpr uint32_t kMediaEvent = WM_APP;
 

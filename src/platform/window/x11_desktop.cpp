@@ -2,8 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -87,6 +90,29 @@ void SetAtoms(Display* display, Window window, const char* property, std::vector
 
 }  // namespace
 
+std::vector<Rect> MonitorRects(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  std::vector<Rect> rects;
+  int event_base = 0, error_base = 0, count = 0;
+  if (XRRQueryExtension(display, &event_base, &error_base)) {
+    if (XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count)) {
+      for (int i = 0; i < count; ++i) {
+        const XRRMonitorInfo& m = monitors[i];
+        if (m.width > 0 && m.height > 0) {
+          rects.push_back(
+              {m.x, m.y, static_cast<uint32_t>(m.width), static_cast<uint32_t>(m.height)});
+        }
+      }
+      XRRFreeMonitors(monitors);
+    }
+  }
+  if (rects.empty()) {
+    rects.push_back({0, 0, static_cast<uint32_t>(DisplayWidth(display, DefaultScreen(display))),
+                     static_cast<uint32_t>(DisplayHeight(display, DefaultScreen(display)))});
+  }
+  return rects;
+}
+
 void IgnoreErrorsOn(Display* display) {
   g_quiet_display = display;
   XErrorHandler previous = XSetErrorHandler(QuietErrorHandler);
@@ -150,9 +176,9 @@ std::unique_ptr<X11ManagerWindow> X11ManagerWindow::Create(Display* display, Win
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;  // the player paints every pixel
   // Pointer motion only while a button is held: drags and rubber bands, nothing while the
-  // pointer merely passes over the desktop.
+  // pointer merely passes over the desktop. Visibility tells when other windows cover all of it.
   attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                          ButtonMotionMask | KeyPressMask;
+                          ButtonMotionMask | KeyPressMask | VisibilityChangeMask;
   const Window window =
       XCreateWindow(display, host, 0, 0, width, height, 0, CopyFromParent, InputOutput,
                     CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
@@ -204,7 +230,89 @@ X11ManagerWindow::X11ManagerWindow(Display* display, Window host, Window window,
       message_(Intern(display, kMessageAtom)),
       clientListStacking_(Intern(display, "_NET_CLIENT_LIST_STACKING")),
       windowType_(Intern(display, "_NET_WM_WINDOW_TYPE")),
-      typeDesktop_(Intern(display, "_NET_WM_WINDOW_TYPE_DESKTOP")) {}
+      typeDesktop_(Intern(display, "_NET_WM_WINDOW_TYPE_DESKTOP")) {
+  WatchScreen();
+}
+
+void X11ManagerWindow::WatchScreen() {
+  const Window root = DefaultRootWindow(display_);
+  int error_base = 0;
+  if (XRRQueryExtension(display_, &randrEvents_, &error_base)) {
+    XRRSelectInput(display_, root,
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    // Monitors set by hand (xrandr --setmonitor) are announced only by the root's configure.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, root, &attributes);
+    XSelectInput(display_, root, attributes.your_event_mask | StructureNotifyMask);
+  } else {
+    randrEvents_ = -1;
+  }
+  if (XScreenSaverQueryExtension(display_, &saverEvents_, &error_base)) {
+    XScreenSaverSelectInput(display_, root, ScreenSaverNotifyMask);
+  } else {
+    saverEvents_ = -1;
+  }
+  XFlush(display_);
+}
+
+std::vector<Rect> X11ManagerWindow::FitToScreen() {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (window_ && XGetGeometry(display_, host_, &root, &x, &y, &width, &height, &border, &depth)) {
+    XSizeHints size{};
+    size.flags = USPosition | USSize | PMinSize | PMaxSize;
+    size.width = size.min_width = size.max_width = static_cast<int>(width);
+    size.height = size.min_height = size.max_height = static_cast<int>(height);
+    XSetWMNormalHints(display_, window_, &size);
+    XMoveResizeWindow(display_, window_, 0, 0, width, height);
+    XFlush(display_);
+  }
+  // The host is the root or a virtual root covering it: monitors are placed the same in both.
+  std::vector<Rect> monitors = MonitorRects(display_);
+  if (width > 0 && height > 0) {
+    // Parts of a monitor beyond the window (a virtual root smaller than the screen) are cut off.
+    for (Rect& m : monitors) {
+      const int64_t right = std::min<int64_t>(int64_t(m.x) + m.width, width);
+      const int64_t bottom = std::min<int64_t>(int64_t(m.y) + m.height, height);
+      m.x = std::max(0, m.x);
+      m.y = std::max(0, m.y);
+      m.width = right > m.x ? uint32_t(right - m.x) : 0;
+      m.height = bottom > m.y ? uint32_t(bottom - m.y) : 0;
+    }
+    std::erase_if(monitors, [](const Rect& m) { return m.width == 0 || m.height == 0; });
+    if (monitors.empty()) monitors.push_back({0, 0, width, height});
+  }
+  return monitors;
+}
+
+void X11ManagerWindow::SetCovered(bool obscured, bool blanked) {
+  const bool was = obscured_ || blanked_;
+  obscured_ = obscured;
+  blanked_ = blanked;
+  const bool now = obscured_ || blanked_;
+  if (now != was) queue_.Post(Message{kCoverageChanged, now ? 1u : 0u, 0});
+}
+
+bool X11ManagerWindow::TranslateScreenEvent(const XEvent& event) {
+  if (randrEvents_ >= 0 && (event.type == randrEvents_ + RRScreenChangeNotify ||
+                            event.type == randrEvents_ + RRNotify)) {
+    XEvent copy = event;
+    XRRUpdateConfiguration(&copy);
+    queue_.Post(Message{WM_DISPLAYCHANGE, 0, 0});
+    return true;
+  }
+  if (event.type == ConfigureNotify && event.xconfigure.window == DefaultRootWindow(display_)) {
+    queue_.Post(Message{WM_DISPLAYCHANGE, 0, 0});
+    return true;
+  }
+  if (saverEvents_ >= 0 && event.type == saverEvents_ + ScreenSaverNotify) {
+    const auto& saver = reinterpret_cast<const XScreenSaverNotifyEvent&>(event);
+    SetCovered(obscured_, saver.state == ScreenSaverOn);
+    return true;
+  }
+  return false;
+}
 
 X11ManagerWindow::~X11ManagerWindow() { Destroy(); }
 
@@ -328,6 +436,7 @@ void X11ManagerWindow::TranslateButton(const XButtonEvent& button, bool press) {
 }
 
 void X11ManagerWindow::Translate(const XEvent& event) {
+  if (TranslateScreenEvent(event)) return;
   if (event.xany.window != window_) return;
   switch (event.type) {
     case ButtonPress:
@@ -345,6 +454,13 @@ void X11ManagerWindow::Translate(const XEvent& event) {
       }
       break;
     }
+    case VisibilityNotify:
+      SetCovered(event.xvisibility.state == VisibilityFullyObscured, blanked_);
+      break;
+    case UnmapNotify:
+      // Hidden on purpose: what covered it is no longer known; it is told again once mapped.
+      SetCovered(false, blanked_);
+      break;
     case Expose:
       if (event.xexpose.count == 0) queue_.Post(Message{WM_PAINT, 0, 0});
       break;
@@ -357,7 +473,7 @@ void X11ManagerWindow::Translate(const XEvent& event) {
         // What other programs are meant to send, and the audio graph's end-of-track event,
         // which comes from threads of its own.
         if (message == WM_CLOSE || message == kHideWallpaper || message == kShowWallpaper ||
-            message == kMediaEvent) {
+            message == kShowSettings || message == kMediaEvent) {
           queue_.Post(Message{message, 0, 0});
         }
       }

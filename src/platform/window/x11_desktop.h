@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/window/manager_window.h"
 #include "platform/window/message_queue.h"
@@ -25,10 +26,14 @@ Window FindDesktopHost(Display* display);
 // is class_name; 0 when there is none.
 Window FindWindowOfClass(Display* display, Window host, const char* class_name);
 
-// Delivers WM_CLOSE (as the standard close request), kHideWallpaper, kShowWallpaper or
-// kMediaEvent to the manager window from another connection (another process, or the audio
-// graph's threads).
+// Delivers WM_CLOSE (as the standard close request), kHideWallpaper, kShowWallpaper,
+// kShowSettings or kMediaEvent to the manager window from another connection (another process,
+// or the audio graph's threads).
 bool SendWindowMessage(Display* display, Window target, uint32_t message);
+
+// The monitors' rectangles relative to the root window (the whole root when the server reports
+// none).
+std::vector<Rect> MonitorRects(Display* display);
 
 // Ignores protocol errors on this connection (windows of other processes may vanish at any time)
 // and leaves errors of other connections to the handler installed before.
@@ -47,6 +52,7 @@ class X11ManagerWindow : public ManagerWindow, public EventSource {
   void Show(bool show) override;
   void KeepAtBottom() override;
   void Destroy() override;
+  std::vector<Rect> FitToScreen() override;
   bool Pump() override;
 
  private:
@@ -55,6 +61,10 @@ class X11ManagerWindow : public ManagerWindow, public EventSource {
   bool IsDesktopType(Window window);
   void Translate(const XEvent& event);
   void TranslateButton(const XButtonEvent& button, bool press);
+  // Listens for the screen's own news: its size and monitors, and the screen saver.
+  void WatchScreen();
+  bool TranslateScreenEvent(const XEvent& event);
+  void SetCovered(bool obscured, bool blanked);
 
   Display* display_;
   Window host_;
@@ -63,6 +73,8 @@ class X11ManagerWindow : public ManagerWindow, public EventSource {
   MessageQueue& queue_;
   std::optional<XButtonEvent> lastPress_;
   std::map<Window, bool> desktopType_;
+  int randrEvents_ = -1, saverEvents_ = -1;
+  bool obscured_ = false, blanked_ = false;
   Atom wmProtocols_, wmDeleteWindow_, message_, clientListStacking_, windowType_, typeDesktop_;
 };
 

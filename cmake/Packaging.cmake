@@ -1,0 +1,16 @@
+# A Debian package of everything `cmake --install` puts in place: cpack --config
+# build/CPackConfig.cmake (from the build folder: cd build && cpack -G DEB).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sceneporter)
+set(CPACK_PACKAGE_VERSION 0.1.0)
+set(CPACK_PACKAGE_VENDOR Quillmere)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Animated desktop wallpaper player")
+set(CPACK_PACKAGE_CONTACT "Sceneporter developers <sceneporter@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+# The libraries the programs link, found by dpkg-shlibdeps; the GL driver and the sound output
+# are loaded at run time, so they are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libgl1-mesa-dri, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+include(CPack)

@@ -1,0 +1,62 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shell/app.h"
+
+namespace shell {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs the entry point on arguments that never reach the desktop.
+Outcome RunMain(std::vector<std::string> args) {
+  args.insert(args.begin(), "sceneporter");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = Main(int(argv.size()), argv.data(), [] {
+    ADD_FAILURE() << "no player is made for this command line";
+    return std::unique_ptr<player::PlayerPort>();
+  });
+  std::string out = testing::internal::GetCapturedStdout();
+  return {status, out, testing::internal::GetCapturedStderr()};
+}
+
+TEST(CommandLineTest, HelpAndVersionGoToStandardOutput) {
+  const Outcome help = RunMain({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option :
+       {"--scene FILE", "--hide", "--show", "--close", "--snapshot OUT.png", "--size WxH",
+        "--at SECONDS", "--period MS", "--fit", "--help", "--version"}) {
+    EXPECT_THAT(help.out, ::testing::HasSubstr(option));
+  }
+  const Outcome version = RunMain({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, ::testing::MatchesRegex("sceneporter [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+TEST(CommandLineTest, WhatIsNotUnderstoodIsNamedWithStatus2) {
+  const struct {
+    std::vector<std::string> args;
+    const char* named;
+  } cases[] = {
+      {{"--bogus"}, "'--bogus'"},     {{"-x", "--scene", "a"}, "'-x'"},
+      {{"--scene"}, "--scene wants"}, {{"--scene", "a.scene", "extra"}, "'extra'"},
+      {{"--close", "now"}, "'now'"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = RunMain(c.args);
+    EXPECT_EQ(outcome.status, 2) << c.args[0];
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_THAT(outcome.err, ::testing::HasSubstr(c.named));
+    EXPECT_THAT(outcome.err, ::testing::HasSubstr("--help"));
+  }
+}
+
+}  // namespace
+}  // namespace shell

@@ -61,21 +61,23 @@ void SetStage(gfx::Device& d, int stage, gfx::TextureOp colourOp, gfx::TextureOp
   d.SetTextureStageState(stage, StageState::AlphaArg1, gfx::ta::kTexture);
 }
 
-// One grid point per vertex (its index is the grid point's, row-major). The normal comes from
-// the neighbours' heights (wrapping round the grid's edges); the eye's direction against it
+// One texel of the look-up map per grid point (texel c, r for column c, row r). The normal comes
+// from the neighbours' heights (wrapping round the grid's edges); the eye's direction against it
 // picks the refraction entry; the refracted ray from 20 units below the point ends on the
 // radius-35 sphere round the origin, and the depth's share of the way there moves the picture's
 // look-up, zoomed in by 1 - 0.05 x depth. The glint is Blinn's specular term of one directional
 // light with a local viewer, as fixed-function lighting computes it per vertex; the camera is
-// rigid, so world space serves as well as view space.
-constexpr char kWaterVertexProgram[] = R"(
+// rigid, so world space serves as well as view space. The light and the material's specular are
+// grey, so one channel holds the glint.
+constexpr char kLookUpMapProgram[] = R"(
 float Height(int column, int row) { return texelFetch(u_heights, ivec2(column, row), 0).r; }
-void vs_main() {
+void ps_main() {
   int columns = int(u_grid.x), rows = int(u_grid.y);
-  int r = gl_VertexID / columns, c = gl_VertexID - r * columns;
+  int c = min(int(iT0.x * u_grid.x), columns - 1), r = min(int(iT0.y * u_grid.y), rows - 1);
   int P = (r + rows - 1) % rows, N = (r + 1) % rows;
   int a = (c + columns - 1) % columns, n = (c + 1) % columns;
-  vec3 pos = vec3(a_position.x, Height(c, r), a_position.z);
+  vec3 pos = vec3(-0.5 * u_size.x + float(c) * u_size.x / float(columns - 1), Height(c, r),
+                  -0.5 * u_size.y + float(r) * u_size.y / float(rows - 1));
   float E = Height(a, P) - Height(n, N);
   float F = Height(c, P) - Height(c, N);
   float D = Height(n, P) - Height(a, N);
@@ -90,31 +92,52 @@ void vs_main() {
   float disc = b * b - 4.0 * (dot(o, o) - 1225.0);
   float t = disc >= 0.0 ? u_size.z * (sqrt(disc) - b) / 2.0 : 0.0;
   float zoom = 1.0 - 0.05 * u_size.z;
-  oT0 = vec4(zoom * (pos.x + t * ray.x) / u_size.x + 0.5, zoom * (pos.z + t * ray.z) / u_size.y + 0.5,
-             1.0, 0.0);
-  vec3 L = u_toLight;
-  vec3 H = normalize(L + toEye);
-  float NdotL = dot(normal, L), NdotH = dot(normal, H);
-  oD1 = vec4(0.0);
-  if (NdotL > 0.0 && NdotH > 0.0)
-    oD1 = vec4(clamp(u_highlight.rgb * pow(NdotH, u_highlight.w), 0.0, 1.0), 0.0);
-  oD0 = vec4(0.0, 0.0, 0.0, 1.0);
-  oPos = u_worldViewProj * vec4(pos, 1.0);
+  vec3 H = normalize(u_toLight + toEye);
+  float NdotL = dot(normal, u_toLight), NdotH = dot(normal, H);
+  float glint = NdotL > 0.0 && NdotH > 0.0 ? clamp(u_highlight.x * pow(NdotH, u_highlight.y), 0.0, 1.0)
+                                           : 0.0;
+  oC0 = vec4(zoom * (pos.x + t * ray.x) / u_size.x + 0.5, zoom * (pos.z + t * ray.z) / u_size.y + 0.5,
+             glint, 1.0);
 }
 )";
 
-gfx::ProgramInterface WaterProgramInterface() {
+gfx::ProgramInterface LookUpMapInterface() {
   using T = gfx::ProgramUniform::Type;
   return {{{"u_grid", T::Vec2},
            {"u_size", T::Vec3},
            {"u_eye", T::Vec3},
            {"u_toLight", T::Vec3},
-           {"u_highlight", T::Vec4},  // material x light specular, power
-           {"u_worldViewProj", T::Mat4},
+           {"u_highlight", T::Vec2},  // material x light specular, power
            {"u_refraction", T::Vec2, 256}},
-          {"", "u_heights"},  // the pixel stage samples the picture on stage 0
+          {"u_heights"},
           0};
 }
+
+// The surface between the grid points: the map filtered linearly, as the points' values were
+// interpolated across the strip's triangles, then the picture at the refracted place plus the
+// glint.
+constexpr char kSurfaceProgram[] = R"(
+void ps_main() {
+  vec3 m = texture(u_lookUp, iT0.xy).xyz;
+  vec4 picture = texture(u_picture, m.xy);
+  oC0 = vec4(min(picture.rgb + m.z, 1.0), picture.a);
+}
+)";
+
+gfx::ProgramInterface SurfaceInterface() { return {{}, {"u_picture", "u_lookUp"}, 0}; }
+
+// A corner of the surface and the place of its grid point on the look-up map.
+struct SurfaceVertex {
+  float x, y, z;
+  float u, v;
+};
+constexpr uint32_t kSurfaceVertexFVF = gfx::fvf::kXYZ | gfx::fvf::kTex1;
+
+struct TargetVertex {
+  float x, y, z, rhw;
+  float u, v;
+};
+constexpr uint32_t kTargetVertexFVF = gfx::fvf::kXYZRHW | gfx::fvf::kTex1;
 
 }  // namespace
 
@@ -160,31 +183,14 @@ void WaterSurface::Init(gfx::Device* d, float sx, float sy, float rowFactor, flo
 
   ReleaseBuffers();
   if (!d) return;
-  const std::vector<uint16_t> indices = SpiralIndices(columns, rows);
-  indexBuffer = d->CreateIndexBuffer(uint32_t(indices.size() * sizeof(uint16_t)),
-                                     gfx::usage::kWriteOnly, gfx::Pool::Default);
-  gridBuffer = d->CreateVertexBuffer(VertexCount() * 3 * uint32_t(sizeof(float)),
-                                     gfx::usage::kWriteOnly, gfx::fvf::kXYZ, gfx::Pool::Default);
   for (auto& heights : heightTextures)
     heights = d->CreateTexture(columns, rows, 1, 0, gfx::Format::R32F, gfx::Pool::Default);
-  void* p = nullptr;
-  void* q = nullptr;
-  if (!indexBuffer || !gridBuffer || !heightTextures[0] || !heightTextures[1] ||
-      !indexBuffer->Lock(0, 0, &p) || !p || !gridBuffer->Lock(0, 0, &q) || !q) {
+  lookUpMap = d->CreateTexture(columns, rows, 1, gfx::usage::kRenderTarget,
+                               gfx::Format::A32B32G32R32F, gfx::Pool::Default);
+  if (!heightTextures[0] || !heightTextures[1] || !lookUpMap) {
     ReleaseBuffers();
     return;
   }
-  std::copy(indices.begin(), indices.end(), static_cast<uint16_t*>(p));
-  indexBuffer->Unlock();
-  const float stepX = sizeX / float(columns - 1), stepZ = sizeY / float(rows - 1);
-  auto* grid = static_cast<float*>(q);
-  for (uint32_t row = 0; row < rows; ++row)
-    for (uint32_t column = 0; column < columns; ++column) {
-      *grid++ = -sizeX / 2 + float(column) * stepX;
-      *grid++ = 0;
-      *grid++ = -sizeY / 2 + float(row) * stepZ;
-    }
-  gridBuffer->Unlock();
   UploadHeights();
 }
 
@@ -260,20 +266,30 @@ void WaterSurface::UploadHeights() {
   heightTextures[currentHeights]->WriteLevel(0, heights.data(), heights.size() * sizeof(float));
 }
 
-void WaterSurface::DrawSurface(gfx::Device& d) const {
-  if (!gridBuffer || !indexBuffer) return;
-  d.SetFVF(gfx::fvf::kXYZ);
-  d.SetStreamSource(0, gridBuffer, 0, 3 * sizeof(float));
-  d.SetIndices(indexBuffer);
-  d.SetTexture(1, heightTextures[currentHeights]);
-  d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 0, VertexCount(), 0,
-                         IndexCount() - 2);
-  d.SetTexture(1, nullptr);
+void WaterSurface::UpdateLookUpMap(gfx::Device& d, const gfx::ProgramPtr& mapProgram) const {
+  if (!lookUpMap || !mapProgram) return;
+  const gfx::SurfacePtr target = d.GetRenderTarget(0);
+  const gfx::TexturePtr stage0 = d.GetTexture(0);
+  const uint32_t blending = d.GetRenderState(gfx::RenderState::AlphaBlendEnable);
+  d.SetRenderTarget(0, lookUpMap->GetSurfaceLevel(0));
+  d.SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+  d.SetVertexShader(nullptr);
+  d.SetPixelShader(mapProgram);
+  d.SetTexture(0, heightTextures[currentHeights]);
+  // One texel per grid point: the quad's corners sit on the texels' outer edges.
+  const float w = float(columns) - 0.5f, h = float(rows) - 0.5f;
+  const TargetVertex quad[4] = {
+      {-0.5f, -0.5f, 0, 1, 0, 0}, {w, -0.5f, 0, 1, 1, 0}, {-0.5f, h, 0, 1, 0, 1}, {w, h, 0, 1, 1, 1}};
+  d.SetFVF(kTargetVertexFVF);
+  d.DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, quad, sizeof(TargetVertex));
+  d.SetPixelShader(nullptr);
+  d.SetTexture(0, stage0);
+  d.SetRenderState(gfx::RenderState::AlphaBlendEnable, blending);
+  d.SetRenderTarget(0, target);
 }
 
 void WaterSurface::ReleaseBuffers() {
-  indexBuffer.reset();
-  gridBuffer.reset();
+  lookUpMap.reset();
   heightTextures[0].reset();
   heightTextures[1].reset();
 }
@@ -301,14 +317,15 @@ void DS_WaterRingLight::OnCreateDevice(const DS_RenderContext& context) {
   surface.refractionDepth = float(refractionDepth.value) * 0.01f;
 
   RebuildSurface();
-  waterProgram_ = context.device.CreateVertexShader(kWaterVertexProgram, WaterProgramInterface());
-  if (waterProgram_) {
+  mapProgram_ = context.device.CreatePixelShader(kLookUpMapProgram, LookUpMapInterface());
+  surfaceProgram_ = context.device.CreatePixelShader(kSurfaceProgram, SurfaceInterface());
+  if (mapProgram_) {
     float table[2 * 256];
     for (size_t i = 0; i < 256; ++i) {
       table[2 * i] = (*surface.table)[i].f0;
       table[2 * i + 1] = (*surface.table)[i].f1;
     }
-    waterProgram_->SetUniform("u_refraction", table, 2 * 256);
+    mapProgram_->SetUniform("u_refraction", table, 2 * 256);
   }
 }
 
@@ -388,40 +405,65 @@ void DS_WaterRingLight::Update(float time) {
   surface.Step();
 }
 
-void DS_WaterRingLight::SetWaterUniforms(gfx::Program& program) const {
+void DS_WaterRingLight::SetMapUniforms(gfx::Program& program) const {
   const float grid[2] = {float(surface.columns), float(surface.rows)};
   const float size[3] = {surface.sizeX, surface.sizeY, surface.refractionDepth};
   const float eye[3] = {cameraMatrix[3][0], cameraMatrix[3][1], cameraMatrix[3][2]};
   const math::Vec3 toLight = math::Normalize(lightDirection) * -1.0f;
   const float light[3] = {toLight.x, toLight.y, toLight.z};
   // The light's specular colour is white.
-  const float h = highlight.scaled;
-  const float glint[4] = {h, h, h, highlightPower.scaled};
-  const math::Matrix wvp = surfaceWorld * viewMatrix * projectionMatrix;
+  const float glint[2] = {highlight.scaled, highlightPower.scaled};
   program.SetUniform("u_grid", grid, 2);
   program.SetUniform("u_size", size, 3);
   program.SetUniform("u_eye", eye, 3);
   program.SetUniform("u_toLight", light, 3);
-  program.SetUniform("u_highlight", glint, 4);
-  program.SetUniform("u_worldViewProj", wvp.data(), 16);
+  program.SetUniform("u_highlight", glint, 2);
 }
 
 void DS_WaterRingLight::DrawWater(const gfx::TexturePtr& texture) {
   gfx::Device* d = Device();
-  if (!d || !waterProgram_) return;
-  SetWaterUniforms(*waterProgram_);
-  d->SetVertexShader(waterProgram_);
-  d->SetPixelShader(nullptr);
+  if (!d || !mapProgram_ || !surfaceProgram_ || !surface.lookUpMap) return;
+  SetMapUniforms(*mapProgram_);
+  surface.UpdateLookUpMap(*d, mapProgram_);
+
+  using gfx::SamplerState;
+  const gfx::TexturePtr stage1 = d->GetTexture(1);
+  const uint32_t filters[2] = {d->GetSamplerState(1, SamplerState::MinFilter),
+                               d->GetSamplerState(1, SamplerState::MagFilter)};
+  const uint32_t address[2] = {d->GetSamplerState(1, SamplerState::AddressU),
+                               d->GetSamplerState(1, SamplerState::AddressV)};
+  d->SetSamplerState(1, SamplerState::MinFilter, uint32_t(gfx::TexFilter::Linear));
+  d->SetSamplerState(1, SamplerState::MagFilter, uint32_t(gfx::TexFilter::Linear));
+  d->SetSamplerState(1, SamplerState::AddressU, uint32_t(gfx::TexAddress::Clamp));
+  d->SetSamplerState(1, SamplerState::AddressV, uint32_t(gfx::TexAddress::Clamp));
+  // What the fixed-function draws after the water expect of it.
   SetStage(*d, 0, gfx::TextureOp::SelectArg1, gfx::TextureOp::SelectArg1);
   d->SetTextureStageState(0, StageState::TexCoordIndex, 0);
   d->SetTextureStageState(1, StageState::ColorOp, uint32_t(gfx::TextureOp::Disable));
-  // Objects and effects drawn since the last frame may have left these otherwise; the glints
-  // are added by specular and both faces of the strip must show.
   d->SetRenderState(RenderState::SpecularEnable, 1);
+  // Either face of the surface may turn to the camera.
   d->SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::None));
   d->SetTexture(0, texture);
-  surface.DrawSurface(*d);
+  d->SetTexture(1, surface.lookUpMap);
+  d->SetPixelShader(surfaceProgram_);
   d->SetVertexShader(nullptr);
+  d->SetTransform(gfx::TransformType::World, surfaceWorld);
+  d->SetTransform(gfx::TransformType::View, viewMatrix);
+  d->SetTransform(gfx::TransformType::Projection, projectionMatrix);
+  // The surface's corners are its corner grid points, at the centres of the map's corner texels.
+  const float x = surface.sizeX / 2, z = surface.sizeY / 2;
+  const float u0 = 0.5f / float(surface.columns), u1 = 1.0f - u0;
+  const float v0 = 0.5f / float(surface.rows), v1 = 1.0f - v0;
+  const SurfaceVertex quad[4] = {
+      {-x, 0, -z, u0, v0}, {x, 0, -z, u1, v0}, {-x, 0, z, u0, v1}, {x, 0, z, u1, v1}};
+  d->SetFVF(kSurfaceVertexFVF);
+  d->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, quad, sizeof(SurfaceVertex));
+  d->SetPixelShader(nullptr);
+  d->SetTexture(1, stage1);
+  d->SetSamplerState(1, SamplerState::MinFilter, filters[0]);
+  d->SetSamplerState(1, SamplerState::MagFilter, filters[1]);
+  d->SetSamplerState(1, SamplerState::AddressU, address[0]);
+  d->SetSamplerState(1, SamplerState::AddressV, address[1]);
   UsePlacementCamera(*d, math::Identity());
 }
 

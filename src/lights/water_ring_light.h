@@ -19,10 +19,11 @@ using RefractionTable = std::array<RefractionEntry, 256>;
 // Computed the first time it is asked for, then shared by every surface.
 const RefractionTable& TheRefractionTable();
 
-// A height field on a regular grid, simulated on the processor and drawn as one triangle strip
-// that winds inward ring by ring. The grid's positions and the strip are made once; each step
-// sends only the heights (a one-channel float texture), and a vertex program derives the slope
-// normal, the refracted look-up and the glint from them.
+// A height field on a regular grid, simulated on the processor. Each step sends only the heights
+// (a one-channel float texture); a program turns them into a look-up map, one texel per grid
+// point holding the refracted picture coordinates and the glint, and the surface is drawn as one
+// quad reading the map between its points. The triangle strip that winds inward ring by ring is
+// kept for callers that draw the grid point by point.
 class WaterSurface {
  public:
   struct Cell {
@@ -38,9 +39,9 @@ class WaterSurface {
   // Four sub-steps of the simulation, then the heights sent to the device.
   void Step();
   void SubStep();
-  // The strip with the current heights on texture stage 1; states and the vertex program are
-  // the caller's.
-  void DrawSurface(gfx::Device& d) const;
+  // The look-up map from the current heights: refracted picture coordinates (r, g) and glint (b)
+  // of each grid point, seen from `eye`. Targets, textures and programs are restored after.
+  void UpdateLookUpMap(gfx::Device& d, const gfx::ProgramPtr& mapProgram) const;
   void ReleaseBuffers();
   // Sends the heights to the texture the next draw reads.
   void UploadHeights();
@@ -61,11 +62,10 @@ class WaterSurface {
   uint32_t columns = 4, rows = 4;
   std::vector<Cell> cells = std::vector<Cell>(16);
   const RefractionTable* table = nullptr;
-  gfx::IndexBufferPtr indexBuffer;
-  gfx::VertexBufferPtr gridBuffer;  // (x, 0, z) of every grid point, row-major
   // Two, used in turn, so a step never writes the heights a frame still being drawn reads.
   gfx::TexturePtr heightTextures[2];
   int currentHeights = 0;
+  gfx::TexturePtr lookUpMap;  // columns x rows, four floats per grid point
   float timeStep = 1.0f;
   float dropStrength = 0.5f;
   float damping = 0.99f;
@@ -108,7 +108,7 @@ class DS_WaterRingLight : public DS_2D_Light {
   // The surface, lit and textured with `texture`, seen through the water camera.
   void DrawWater(const gfx::TexturePtr& texture);
   // The surface and the bars beside it cover the screen.
-  bool DrawsEveryPixel() const override { return surface.gridBuffer != nullptr; }
+  bool DrawsEveryPixel() const override { return surface.lookUpMap != nullptr; }
 
   WaterSurface surface;
   math::Vec3 lightDirection{0.5f, -1.0f, 1.0f};  // the glint's light
@@ -124,8 +124,9 @@ class DS_WaterRingLight : public DS_2D_Light {
  private:
   // The surface at the picture's proportions and this light's density, with one drop.
   void RebuildSurface();
-  // The values the surface's vertex program reads: grid, camera, light and highlight.
-  void SetWaterUniforms(gfx::Program& program) const;
+  // The values the look-up map's program reads: grid, camera, light and highlight.
+  void SetMapUniforms(gfx::Program& program) const;
 
-  gfx::ProgramPtr waterProgram_;
+  gfx::ProgramPtr mapProgram_;      // heights to look-up map
+  gfx::ProgramPtr surfaceProgram_;  // look-up map and picture to the screen
 };

@@ -86,11 +86,11 @@ TEST_F(WaterTest, GridSizesFollowTheProportionsAndDensitiesUnderTheIndexCap) {
     EXPECT_EQ(s.rows, c.rows) << c.what;
     const uint32_t cells = c.columns * c.rows;
     EXPECT_EQ(s.VertexCount(), cells) << c.what;
-    ASSERT_TRUE(s.gridBuffer && s.indexBuffer && s.heightTextures[0]) << c.what;
-    EXPECT_EQ(s.gridBuffer->Size(), cells * 12) << c.what;  // positions only
-    EXPECT_EQ(s.indexBuffer->Size(), 2 * cells * 2) << c.what;
+    ASSERT_TRUE(s.lookUpMap && s.heightTextures[0]) << c.what;
     EXPECT_EQ(s.heightTextures[0]->Width(), c.columns) << c.what;
     EXPECT_EQ(s.heightTextures[0]->Height(), c.rows) << c.what;
+    EXPECT_EQ(s.lookUpMap->Width(), c.columns) << c.what;
+    EXPECT_EQ(s.lookUpMap->Height(), c.rows) << c.what;
   }
 }
 
@@ -272,7 +272,13 @@ void DrawProcessorWater(gfx::Device& d, const DS_WaterRingLight& light,
   d.SetTexture(0, texture);
   d.SetFVF(ProcessorVertex::kFVF);
   d.SetStreamSource(0, vb, 0, sizeof(ProcessorVertex));
-  d.SetIndices(s.indexBuffer);
+  const std::vector<uint16_t> spiral = WaterSurface::SpiralIndices(s.columns, s.rows);
+  gfx::IndexBufferPtr ib = d.CreateIndexBuffer(uint32_t(spiral.size() * sizeof(uint16_t)), 0,
+                                               gfx::Pool::Managed);
+  ASSERT_TRUE(ib->Lock(0, 0, &p));
+  std::memcpy(p, spiral.data(), spiral.size() * sizeof(uint16_t));
+  ib->Unlock();
+  d.SetIndices(ib);
   d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 0, s.VertexCount(), 0,
                          s.IndexCount() - 2);
   d.SetRenderState(gfx::RenderState::Lighting, 0);
@@ -315,10 +321,10 @@ TEST_F(WaterTest, ProcessorVerticesCarryTheGridTheSlopeNormalAndTheRefractedLook
   }
 }
 
-// The vertex program reading only the heights draws what the processor's vertices drew: on a
-// detailed picture through rippled, glinting water no channel of any pixel differs by more
-// than 2 (float rounding on either side).
-TEST_F(WaterTest, TheVertexProgramDrawsWhatTheProcessorVerticesDrew) {
+// The look-up map made from the heights alone draws what the processor's vertices drew: on a
+// detailed picture through rippled, glinting water the pictures agree but for rounding and the
+// way values are interpolated within a grid cell.
+TEST_F(WaterTest, TheLookUpMapDrawsWhatTheProcessorVerticesDrew) {
   Resize(320, 240);
   AddPicture(1, test::MakeImage(256, 192, [](int x, int y) {
     const uint32_t check = ((x / 4 + y / 4) % 2) * 80;
@@ -342,9 +348,24 @@ TEST_F(WaterTest, TheVertexProgramDrawsWhatTheProcessorVerticesDrew) {
   DrawProcessorWater(d(), *light, light->PictureQuad().image.texture);
   const gfx::Image processor = Shot();
 
+  // Between grid points the map is filtered over the cell where the strip interpolated over
+  // one of its two triangles; the two differ only where the refracted look-up bends within a
+  // cell, and there by a fraction of the checks' contrast.
+  int within2 = 0, largest = 0;
+  double total = 0;
   for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x)
-      ASSERT_TRUE(Near(PixelAt(program, x, y), PixelAt(processor, x, y), 2)) << x << "," << y;
+    for (int x = 0; x < 320; ++x) {
+      const auto a = PixelAt(program, x, y), b = PixelAt(processor, x, y);
+      const int dr = std::abs(int(a.r) - int(b.r)), dg = std::abs(int(a.g) - int(b.g)),
+                db = std::abs(int(a.b) - int(b.b));
+      const int most = std::max({dr, dg, db});
+      within2 += most <= 2;
+      largest = std::max(largest, most);
+      total += dr + dg + db;
+    }
+  EXPECT_LT(total / (320 * 240 * 3), 0.25) << "mean difference per channel";
+  EXPECT_GE(within2, 320 * 240 * 99 / 100) << "pixels within 2 levels";
+  EXPECT_LE(largest, 24);
   // Not flat water: the ripples and glints were there to compare.
   int glints = 0;
   for (int y = 0; y < 240; ++y)
@@ -422,10 +443,10 @@ TEST_F(WaterTest, ADeviceResetStartsTheRipplesAfreshWithOneDrop) {
   auto light = MakeLight(160, 120);
   light->Update(0.5f);
   light->OnLostDevice();
-  EXPECT_FALSE(light->surface.gridBuffer);
-  EXPECT_FALSE(light->surface.indexBuffer);
+  EXPECT_FALSE(light->surface.lookUpMap);
+  EXPECT_FALSE(light->surface.heightTextures[0]);
   light->OnResetDevice();
-  EXPECT_TRUE(light->surface.gridBuffer);
+  EXPECT_TRUE(light->surface.lookUpMap);
   float total = 0;
   for (const auto& cell : light->surface.cells) {
     EXPECT_EQ(cell.height, 0.0f);

@@ -31,6 +31,8 @@ inline GlFormat GlFormatOf(Format f) {
       return {GL_RG16_SNORM, GL_RG, GL_SHORT, {GL_RED, GL_GREEN, GL_ONE, GL_ONE}};
     case Format::R32F:
       return {GL_R32F, GL_RED, GL_FLOAT, {GL_RED, GL_ONE, GL_ONE, GL_ONE}};
+    case Format::A32B32G32R32F:
+      return {GL_RGBA32F, GL_RGBA, GL_FLOAT, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
     default:  // A8R8G8B8 and the DXT formats, which are decompressed to it for the device
       return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
   }

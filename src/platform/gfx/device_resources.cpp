@@ -243,8 +243,9 @@ TexturePtr Device::CreateTexture(uint32_t width, uint32_t height, uint32_t level
     return nullptr;
   }
   if ((usage & usage::kRenderTarget) &&
-      (format != Format::A8R8G8B8 && format != Format::X8R8G8B8)) {
-    ReportOnce("texture not created", "render targets are 32-bit colour only");
+      (format != Format::A8R8G8B8 && format != Format::X8R8G8B8 &&
+       format != Format::A32B32G32R32F)) {
+    ReportOnce("texture not created", "render targets are 32-bit colour or four floats only");
     return nullptr;
   }
   uint32_t full = FullMipCount(width, height);

@@ -19,6 +19,7 @@ enum class Format : uint8_t {
   DXT3,
   DXT5,
   R32F,      // one float channel, read as (r, 1, 1, 1)
+  A32B32G32R32F,  // four float channels, in r, g, b, a order
 };
 
 enum class Pool : uint8_t { Default, Managed, SystemMem };
@@ -38,6 +39,8 @@ inline bool IsCompressed(Format f) {
 // Bytes per texel of an uncompressed format (0 for compressed or unknown formats).
 inline uint32_t TexelBytes(Format f) {
   switch (f) {
+    case Format::A32B32G32R32F:
+      return 16;
     case Format::A8R8G8B8:
     case Format::X8R8G8B8:
     case Format::V16U16:

@@ -103,7 +103,14 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
   // From here on a stop request ends the start, or the run through its normal shutdown.
   TerminationSignals signals(queue);
   const auto keep_waiting = [&] { return !signals.Received(); };
-  if (!gtk_init_check(nullptr, nullptr)) {
+  // The toolkit's own widgets never draw with GL; unless the user asks otherwise, it need not
+  // load and query the GL driver for every visual while the wallpaper starts. The setting is
+  // read at start-up only, and programs we open must not inherit it.
+  const bool glChosen = g_getenv("GDK_GL") != nullptr;
+  if (!glChosen) g_setenv("GDK_GL", "disable", TRUE);
+  const bool toolkit = gtk_init_check(nullptr, nullptr);
+  if (!glChosen) g_unsetenv("GDK_GL");
+  if (!toolkit) {
     SayNoDisplay();
     return 1;
   }

@@ -229,7 +229,8 @@ void Manager::OpenScene(const std::string& path) {
 }
 
 void Manager::HideWallpaper() {
-  player_.Pause(true);
+  // Pauses nest in the player: a second hide must not need a second show.
+  if (!hidden_) player_.Pause(true);
   hidden_ = true;
   // Hidden, nothing is drawn: no frame timer wakes the process.
   queue_.KillTimer(kFrameTimer);
@@ -238,7 +239,7 @@ void Manager::HideWallpaper() {
 }
 
 void Manager::ShowWallpaper() {
-  player_.Pause(false);
+  if (hidden_) player_.Pause(false);
   hidden_ = false;
   if (!pausedWhileCovered_) ArmFrameTimer();
   ui_.AddTrayIcon(TrayIcon());

@@ -238,6 +238,13 @@ TEST_F(ManagerTest, HideAndShowPauseTheSceneAndTakeTheTrayIconAway) {
   // A show without a hide adds no second icon.
   manager_.WindowProc(Message{window::kShowWallpaper, 0, 0});
   EXPECT_EQ(ui_.trayAdds, 102);
+  // Hidden twice (two --hide), one show plays again.
+  player_.calls.clear();
+  manager_.WindowProc(Message{window::kHideWallpaper, 0, 0});
+  manager_.WindowProc(Message{window::kHideWallpaper, 0, 0});
+  manager_.WindowProc(Message{window::kShowWallpaper, 0, 0});
+  EXPECT_THAT(player_.calls, ElementsAre("Pause 1", "Pause 0"));
+  EXPECT_EQ(NextFrameAfter(), 30);
 }
 
 TEST_F(ManagerTest, CloseAndExitShutDownTheLoop) {

@@ -96,7 +96,33 @@ std::vector<std::string> ExampleSceneFolders() {
           (bin / ".." / "examples").lexically_normal().string()};
 }
 
-WebAddresses DeployedWebAddresses() { return {SCENEPORTER_WALLPAPERS_URL, SCENEPORTER_FAQ_URL}; }
+namespace {
+
+// The README installed beside the program (share/doc/sceneporter), else the source tree's.
+std::string LocalReadme() {
+  std::filesystem::path readme = SCENEPORTER_SOURCE_README;
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto installed =
+        (program.parent_path() / ".." / "share" / "doc" / "sceneporter" / "README.md")
+            .lexically_normal();
+    if (std::filesystem::exists(installed, ec)) readme = installed;
+  }
+  gchar* uri = g_filename_to_uri(readme.c_str(), nullptr, nullptr);
+  std::string out = uri ? uri : "";
+  g_free(uri);
+  return out;
+}
+
+}  // namespace
+
+WebAddresses DeployedWebAddresses() {
+  const std::string wallpapers = SCENEPORTER_WALLPAPERS_URL, faq = SCENEPORTER_FAQ_URL;
+  if (!wallpapers.empty() && !faq.empty()) return {wallpapers, faq};
+  const std::string readme = LocalReadme();
+  return {wallpapers.empty() ? readme : wallpapers, faq.empty() ? readme : faq};
+}
 
 int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) {
   window::MessageQueue queue;

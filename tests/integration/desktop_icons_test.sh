@@ -112,7 +112,7 @@ icons_drawn() {
 mark
 start_program --scene "$WORK/still.scene"
 wait_for 15 has_manager_window
-MW=$(manager_window)
+MW=$(find_window 5 manager_window)
 check "the wallpaper covers pcmanfm's desktop" wait_for 15 above_pcmanfm
 check "the icons are drawn over the scene" wait_for 20 icons_drawn
 check "an icon nobody placed takes the first cell" wait_for 15 shows "$MW" $FIRST_X $FIRST_Y red || there "$MW" $FIRST_X $FIRST_Y
@@ -165,7 +165,7 @@ ended "$APP"
 mark
 start_program --scene "$WORK/still.scene"
 wait_for 15 has_manager_window
-MW=$(manager_window)
+MW=$(find_window 5 manager_window)
 wait_for 20 icons_drawn
 check "after a restart the dragged icon is where it was dropped" wait_for 15 shows "$MW" $((FIRST_X + 200)) $((FIRST_Y + 400)) red ||
   there "$MW" $((FIRST_X + 200)) $((FIRST_Y + 400))

@@ -96,10 +96,10 @@ check "no tray icon is left behind" test "$(tray_icons)" -eq 0
 start_program
 FIRST=$APP
 wait_for 15 sh -c '[ -n "$(xdotool search --class "^VLRManager\$" 2>/dev/null)" ]'
-MW=$(manager_window)
+MW=$(find_window 5 manager_window)
 check "the manager window exists" test -n "$MW"
 check "its class and name are VLRManager" sh -c "xprop -id $MW WM_CLASS | grep -qF '\"VLRManager\", \"VLRManager\"' && xprop -id $MW WM_NAME | grep -qF '\"VLRManager\"'"
-geometry=$(xwininfo -id "$MW" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x "," y "," w "x" h}')
+geometry=$(window_info "$MW" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x "," y "," w "x" h}')
 check "it covers the screen ($geometry)" test "$geometry" = "0,0,$SCREEN"
 check "it is a desktop-type window" sh -c "xprop -id $MW _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DESKTOP"
 check "the tray icon appears" wait_for 10 tray_icons_are 1
@@ -155,7 +155,7 @@ if open_menu 1; then pass "a left click opens the menu"; else fail "a left click
 xdotool key Escape; sleep 0.3
 if open_menu 3; then pass "a right click opens the menu"; else fail "a right click opens the menu"; fi
 MENU=$(popup_menu)
-menu_height=$(xwininfo -id "$MENU" | awk '/Height:/{print $2}')
+menu_height=$(window_info "$MENU" | awk '/Height:/{print $2}')
 xdotool key Escape; sleep 0.3
 with_stretch=$(menu_pixels)
 

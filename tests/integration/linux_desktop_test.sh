@@ -36,6 +36,11 @@ pass() { passed=$((passed + 1)); echo "ok   $1"; }
 fail() { failed=$((failed + 1)); echo "FAIL $1"; }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; return 1; fi; }
 wait_for() { local limit=$1; shift; local i; for ((i = 0; i < limit * 20; i++)); do "$@" && return 0; sleep 0.05; done; return 1; }
+# xdotool's search can come back empty while other windows come and go: a window that should be
+# there is looked for again, for up to $1 seconds.
+find_window() { local limit=$1 w i; shift; for ((i = 0; i < limit * 20; i++)); do w=$("$@"); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.05; done; return 1; }
+# xwininfo asks for a click when given no window: never call it without one.
+window_info() { [ -n "$1" ] && xwininfo -id "$1"; }
 
 # -noreset: monitors set with xrandr --setmonitor live only as long as the server is not reset,
 # which happens whenever its last client leaves.
@@ -54,6 +59,7 @@ player_said() { tail -n +"$((MARK + 1))" "$SCENEPORTER_PLAYER_LOG" | grep -q " $
 frames_since_mark() { tail -n +"$((MARK + 1))" "$SCENEPORTER_PLAYER_LOG" | grep -c ' Frame$'; }
 start_program() { "$PROGRAM" "$@" >"$WORK/out" 2>"$WORK/err" & APP=$!; PIDS+=($APP); }
 manager_window() { xdotool search --class '^VLRManager$' 2>/dev/null | head -n1; }
+visible_dialog() { xdotool search --onlyvisible --name '^Settings$' 2>/dev/null | head -n1; }
 running() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
 stop_program() { "$PROGRAM" --close; wait_for 10 sh -c "! kill -0 $APP 2>/dev/null"; wait "$APP" 2>/dev/null; }
 dialog_visible() {
@@ -111,9 +117,9 @@ echo scene >"$WORK/my scene.scene"
 echo "not a scene" >"$WORK/bad.scene"
 open_scene() {  # $1: the path typed into the file chooser
   local d ox oy chooser
-  d=$(xdotool search --onlyvisible --name '^Settings$' | head -n1)
-  ox=$(xwininfo -id "$d" | awk '/Absolute upper-left X/{print $4}')
-  oy=$(xwininfo -id "$d" | awk '/Absolute upper-left Y/{print $4}')
+  d=$(find_window 5 visible_dialog)
+  ox=$(window_info "$d" | awk '/Absolute upper-left X/{print $4}')
+  oy=$(window_info "$d" | awk '/Absolute upper-left Y/{print $4}')
   xdotool mousemove $((ox + 120)) $((oy + 2 * 146 + 18)) click 1
   wait_for 5 sh -c 'xdotool search --onlyvisible --name "^Open scene\$" >/dev/null' || return 1
   chooser=$(xdotool search --onlyvisible --name '^Open scene$' | head -n1)
@@ -159,12 +165,12 @@ if wait_for 10 test -s "$WORK/nested"; then
   export DISPLAY=:$(head -n1 "$WORK/nested")
   start_program
   wait_for 15 sh -c '[ -n "$(xdotool search --class "^VLRManager\$" 2>/dev/null)" ]'
-  MW=$(manager_window)
+  MW=$(find_window 5 manager_window)
   check "in the nested server it lays out on its one screen" wait_for 5 player_said "SetLayout 0,0,800x500"
   mark
   xrandr -s 640x480 2>/dev/null
   check "a change of resolution re-lays out within a second" wait_for 1 player_said "SetLayout 0,0,640x480"
-  geometry=$(xwininfo -id "$MW" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+  geometry=$(window_info "$MW" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
   check "... and the window takes the new size ($geometry)" test "$geometry" = 640x480
   stop_program
 else

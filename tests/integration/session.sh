@@ -36,6 +36,11 @@ fail() { failed=$((failed + 1)); echo "FAIL $1"; }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; return 1; fi; }
 # Polls a command for up to $1 seconds.
 wait_for() { local limit=$1; shift; local i; for ((i = 0; i < limit * 20; i++)); do "$@" && return 0; sleep 0.05; done; return 1; }
+# xdotool's search can come back empty while other windows come and go: a window that should be
+# there is looked for again, for up to $1 seconds.
+find_window() { local limit=$1 w i; shift; for ((i = 0; i < limit * 20; i++)); do w=$("$@"); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.05; done; return 1; }
+# xwininfo asks for a click when given no window: never call it without one.
+window_info() { [ -n "$1" ] && xwininfo -id "$1"; }
 finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; }
 
 # --- the desktop: X server, window manager, tray host
@@ -57,7 +62,7 @@ SCREEN=$(xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}
 manager_window() { xdotool search --class '^VLRManager$' 2>/dev/null | head -n1; }
 manager_windows() { xdotool search --class '^VLRManager$' 2>/dev/null | wc -l; }
 manager_windows_are() { [ "$(manager_windows)" -eq "$1" ]; }
-map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State:/{print $3}'; }
+map_state() { window_info "$1" 2>/dev/null | awk '/Map State:/{print $3}'; }
 mapped() { [ "$(map_state "$1")" = IsViewable ]; }
 unmapped() { [ "$(map_state "$1")" = IsUnMapped ]; }
 pixels() { xwd -silent -id "$1" 2>/dev/null | md5sum | cut -d' ' -f1; }
@@ -105,9 +110,9 @@ dialog_hidden() { ! dialog_visible; }
 click_control() {
   local x=$1 y=$2 w=$3 h=$4 fx=${5:-0} button=${6:-1}
   local d ox oy
-  d=$(dialog)
-  ox=$(xwininfo -id "$d" | awk '/Absolute upper-left X/{print $4}')
-  oy=$(xwininfo -id "$d" | awk '/Absolute upper-left Y/{print $4}')
+  d=$(find_window 5 dialog)
+  ox=$(window_info "$d" | awk '/Absolute upper-left X/{print $4}')
+  oy=$(window_info "$d" | awk '/Absolute upper-left Y/{print $4}')
   local px=$((ox + 2 * x + 8 + (2 * w - 16) * fx / 100)) py=$((oy + 2 * y + h))
   xdotool mousemove "$px" "$py" click "$button"
   sleep 0.3

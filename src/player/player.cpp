@@ -1,6 +1,7 @@
 #include "player/player.h"
 
 #include <X11/Xlib.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -218,6 +219,7 @@ void DS_Player::Start() {
   for (const std::string& file : resources_->UnusableFiles())
     std::cerr << "sceneporter: the " << file << " cannot be used; the scene plays without it\n";
   if (playlist_) playlist_->Start(root_->audioItems);
+  trimAfterFrame_ = true;
 }
 
 void DS_Player::SetStretch(bool stretch) {
@@ -237,6 +239,16 @@ void DS_Player::RenderFrame() {
   const bool drawing = !framework_->IsRenderingPaused() && !framework_->IsDeviceLost();
   framework_->Render3DEnvironment();
   cost_.drawCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread - cost_.moveCpu;
+#ifdef __GLIBC__
+  // Memory freed by the decoding at start and by the music's and the renderer's threads since
+  // stays with the process until the allocator is told to give it back: after the first frame
+  // and then every half minute, it goes back to the system.
+  if (drawing && (trimAfterFrame_ || wall - lastTrim_ >= kTrimInterval)) {
+    trimAfterFrame_ = false;
+    lastTrim_ = wall;
+    malloc_trim(0);
+  }
+#endif
   cost_.seconds = std::max(WallSeconds() - wall, CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process);
   if (drawing && requestedPeriod_ && governor_.OnFrame(cost_.seconds, requestedPeriod_))
     ApplyQuality();

@@ -100,6 +100,9 @@ class DS_Player : public PlayerPort {
   bool stretch_ = true;
   bool active_ = false;
   bool clearNextFrame_ = true;
+  bool trimAfterFrame_ = false;  // a scene has started: give back the heap after its first frame
+  static constexpr double kTrimInterval = 30;  // seconds between the later returns of the heap
+  double lastTrim_ = 0;
   QualityGovernor governor_;
   uint32_t requestedPeriod_ = 0;  // 0 until the shell paces frames: nothing to adapt to
   FrameCost cost_;

@@ -10,37 +10,7 @@
 set -uo pipefail
 PROGRAM=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${SP_IN_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
-  SP_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
-WORK=$(mktemp -d)
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache HOME=$WORK/home
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
-# The single-instance locks live here: a copy left by an earlier test cannot hold them.
-export XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export NO_AT_BRIDGE=1
-export SCENEPORTER_PLAYER_LOG=$WORK/player.log
-: >"$SCENEPORTER_PLAYER_LOG"
-PIDS=()
-passed=0
-failed=0
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  [ -n "${KEEP_WORK:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
-}
-trap cleanup EXIT
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; return 1; fi; }
-wait_for() { local limit=$1; shift; local i; for ((i = 0; i < limit * 20; i++)); do "$@" && return 0; sleep 0.05; done; return 1; }
-# xdotool's search can come back empty while other windows come and go: a window that should be
-# there is looked for again, for up to $1 seconds.
-find_window() { local limit=$1 w i; shift; for ((i = 0; i < limit * 20; i++)); do w=$("$@"); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.05; done; return 1; }
-# xwininfo asks for a click when given no window: never call it without one.
-window_info() { [ -n "$1" ] && xwininfo -id "$1"; }
+source "$HERE/harness.sh"
 
 # -noreset: monitors set with xrandr --setmonitor live only as long as the server is not reset,
 # which happens whenever its last client leaves.
@@ -112,7 +82,6 @@ check "... with one manager window" test "$(xdotool search --class '^VLRManager$
 
 # --- "Open scene..." in the dialog: a chosen document plays and is remembered; a bad one is
 # refused with the reason while the current one plays on
-SETTINGS=$XDG_CONFIG_HOME/Quillmere/Scenewright/settings.ini
 echo scene >"$WORK/my scene.scene"
 echo "not a scene" >"$WORK/bad.scene"
 open_scene() {  # $1: the path typed into the file chooser

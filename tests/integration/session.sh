@@ -2,46 +2,8 @@
 # PROGRAM, user folders in a temporary WORK folder, the shell's call log, and the helpers that
 # drive it the way a user would (xdotool) and look at it (window properties and pixels).
 #
-# Before sourcing: PROGRAM (what is tested) and PROBE (window_probe). Re-runs the sourcing
-# script inside its own session bus.
-if [ -z "${SP_IN_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
-  SP_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
-WORK=$(mktemp -d)
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache \
-  XDG_STATE_HOME=$WORK/state HOME=$WORK/home
-# The single-instance locks and the music's private folder live here.
-export XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-SETTINGS=$XDG_CONFIG_HOME/Quillmere/Scenewright/settings.ini
-# No accessibility bus: nothing here reads it.
-export NO_AT_BRIDGE=1
-export SCENEPORTER_PLAYER_LOG=$WORK/player.log
-: > "$SCENEPORTER_PLAYER_LOG"
-PIDS=()
-passed=0
-failed=0
-
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  [ -n "${KEEP_WORK:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; return 1; fi; }
-# Polls a command for up to $1 seconds.
-wait_for() { local limit=$1; shift; local i; for ((i = 0; i < limit * 20; i++)); do "$@" && return 0; sleep 0.05; done; return 1; }
-# xdotool's search can come back empty while other windows come and go: a window that should be
-# there is looked for again, for up to $1 seconds.
-find_window() { local limit=$1 w i; shift; for ((i = 0; i < limit * 20; i++)); do w=$("$@"); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.05; done; return 1; }
-# xwininfo asks for a click when given no window: never call it without one.
-window_info() { [ -n "$1" ] && xwininfo -id "$1"; }
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; }
+# Before sourcing: PROGRAM (what is tested) and PROBE (window_probe).
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 # --- the desktop: X server, window manager, tray host
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "shell/app.h"
+#include "shell/huge_pages.h"
 
 namespace shell {
 namespace {
@@ -56,6 +59,36 @@ TEST(CommandLineTest, WhatIsNotUnderstoodIsNamedWithStatus2) {
     EXPECT_THAT(outcome.err, ::testing::HasSubstr(c.named));
     EXPECT_THAT(outcome.err, ::testing::HasSubstr("--help"));
   }
+}
+
+TEST(CommandLineTest, HugePagesAreAskedForUnlessTheUserChose) {
+  EXPECT_EQ(TunablesWithHugePages(nullptr), "glibc.malloc.hugetlb=1");
+  EXPECT_EQ(TunablesWithHugePages(""), "glibc.malloc.hugetlb=1");
+  EXPECT_EQ(TunablesWithHugePages("glibc.malloc.arena_max=2"),
+            "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
+  EXPECT_EQ(TunablesWithHugePages("glibc.malloc.hugetlb=0"), std::nullopt);
+  EXPECT_EQ(TunablesWithHugePages("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2"), std::nullopt);
+}
+
+TEST(CommandLineTest, TheRestartedCopyGivesTheUsersAllocatorSettingsBack) {
+  struct Case {
+    const char* users;  // what the restart kept, "-" for none
+    const char* expected;
+  };
+  for (const Case c :
+       {Case{"-", nullptr}, Case{"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2"}}) {
+    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
+    setenv("SCENEPORTER_USERS_TUNABLES", c.users, 1);
+    EXPECT_TRUE(RestoreTunablesAfterRestart());
+    const char* now = std::getenv("GLIBC_TUNABLES");
+    EXPECT_EQ(now ? std::string(now) : "(none)", c.expected ? c.expected : "(none)") << c.users;
+    EXPECT_EQ(std::getenv("SCENEPORTER_USERS_TUNABLES"), nullptr);
+  }
+  // A copy that was not restarted leaves the environment alone.
+  setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2", 1);
+  EXPECT_FALSE(RestoreTunablesAfterRestart());
+  EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.arena_max=2");
+  unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace

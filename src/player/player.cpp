@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "builtin/builtin_document.h"
 #include "platform/window/messages.h"
@@ -22,10 +23,42 @@ namespace {
 
 constexpr char kTooLarge[] = "the document needs more memory than there is";
 
-// The device on a desktop window goes through the display the window lives on.
+// The device on a desktop window goes through a connection of its own to the display the window
+// lives on. Loading and setting up the GL driver for it takes a tenth of a second or more: that
+// may go on on a thread of its own while the rest of the start does.
+class WindowDisplay {
+ public:
+  static WindowDisplay& The() {
+    static WindowDisplay d;
+    return d;
+  }
+  ~WindowDisplay() { Ready(); }
+  void Prepare() {
+    if (prepared_) return;
+    prepared_ = true;
+    setUp_ = std::thread([this] {
+      display_ = XOpenDisplay(nullptr);
+      if (display_) gfx::Device::PrepareForX11Window(display_);
+    });
+  }
+  Display* Ready() {
+    if (setUp_.joinable()) setUp_.join();
+    if (!prepared_) {
+      prepared_ = true;
+      display_ = XOpenDisplay(nullptr);
+    }
+    return display_;
+  }
+
+ private:
+  bool prepared_ = false;
+  std::thread setUp_;
+  Display* display_ = nullptr;
+};
+
 std::shared_ptr<gfx::Device> CreateWindowDevice(dxut::WindowHandle window,
                                                 const gfx::PresentParameters& params) {
-  static Display* display = XOpenDisplay(nullptr);
+  Display* display = WindowDisplay::The().Ready();
   if (!display) return nullptr;
   return gfx::Device::CreateForX11Window(display, window, params.backBufferWidth,
                                          params.backBufferHeight);
@@ -71,6 +104,8 @@ bool HaveDisplay() {
   XCloseDisplay(display);
   return true;
 }
+
+void PrepareScenePlayer() { WindowDisplay::The().Prepare(); }
 
 std::unique_ptr<PlayerPort> CreateScenePlayer() {
   DS_Player::Backend backend{dxut::SystemPlatform(CreateWindowDevice), X11WindowSize};

@@ -93,5 +93,8 @@ class PlayerPort {
 
 // The scene player. Defined by the player library.
 std::unique_ptr<PlayerPort> CreateScenePlayer();
+// Starts setting the GL driver up for the scene player's window on a thread of its own, so
+// that it is ready (or nearly) when the player is created. Called once, early in the start.
+void PrepareScenePlayer();
 
 }  // namespace player

@@ -101,6 +101,8 @@ bool Manager::Start(const std::string& scene_path) {
   player_.ApplyVolume(settings_.GetVolume(), settings_.GetMute());
   player_.SetRenderQuality(player::RenderQuality(settings_.GetRenderQuality()));
   window_.Show(true);
+  // The wallpaper shows before the dialog and the tray icon are set up.
+  player_.RenderFrame();
 
   if (!settingsReadable) ReportSave(false);
   CreateSettingsDialog(false);

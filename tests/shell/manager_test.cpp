@@ -75,7 +75,10 @@ struct Rig {
 class ManagerTest : public ::testing::Test, protected Rig {};
 
 TEST_F(ManagerTest, StartUpAppliesTheSettingsThenShowsDialogTrayAndStartsTheTimer) {
+  int framesBeforeTray = -1;
+  ui_.onTrayAdd = [&] { framesBeforeTray = player_.frames; };
   ASSERT_TRUE(manager_.Start("/scenes/lake.scene"));
+  EXPECT_EQ(framesBeforeTray, 1) << "the first frame shows before the tray is set up";
   EXPECT_THAT(player_.calls,
               ElementsAre("Create 4242", "SetLayout 1280x800", "Load /scenes/lake.scene", "Start",
                           "SetStretch 1", "ApplyVolume 100 1", "SetRenderQuality 0"));
@@ -205,9 +208,8 @@ TEST_F(ManagerTest, ADamagedSettingsFileIsToldOnceAndItsGoodValuesPlay) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(manager_.Start(""));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_THAT(player_.calls,
-              ElementsAre("Create 4242", "SetLayout 1280x800", "Load ", "Start", "SetStretch 0",
-                          "ApplyVolume 35 1", "SetRenderQuality 0"));
+  EXPECT_THAT(player_.calls, ElementsAre("Create 4242", "SetLayout 1280x800", "Load ", "Start",
+                                         "SetStretch 0", "ApplyVolume 35 1", "SetRenderQuality 0"));
   ASSERT_EQ(ui_.notifications.size(), 1u);
   EXPECT_THAT(ui_.notifications[0], ::testing::HasSubstr("settings.ini.bad"));
   EXPECT_THAT(err, ::testing::HasSubstr("settings.ini.bad"));

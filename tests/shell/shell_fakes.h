@@ -1,5 +1,6 @@
 #pragma once
 // In-process stand-ins for what the manager window drives: the player, the window, the UI.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,7 +38,9 @@ class FakePlayer : public player::PlayerPort {
     return true;
   }
   void Start() override { calls.push_back("Start"); }
-  void SetStretch(bool stretch) override { calls.push_back("SetStretch " + std::to_string(stretch)); }
+  void SetStretch(bool stretch) override {
+    calls.push_back("SetStretch " + std::to_string(stretch));
+  }
   void ApplyVolume(uint32_t volume, bool mute) override {
     calls.push_back("ApplyVolume " + std::to_string(volume) + " " + std::to_string(mute));
   }
@@ -98,7 +101,9 @@ class FakeDialog : public ui::DialogView {
     return it == comboSelection.end() ? -1 : it->second;
   }
   void SetTrackbarTicFrequency(int, int) override {}
-  void SetTrackbarRange(int id, int low, int high, bool) override { trackbarRange[id] = {low, high}; }
+  void SetTrackbarRange(int id, int low, int high, bool) override {
+    trackbarRange[id] = {low, high};
+  }
   void SetTrackbarPos(int id, int position, bool) override {
     const auto [low, high] = trackbarRange[id];
     trackbarPos[id] = position < low ? low : position > high ? high : position;
@@ -117,7 +122,9 @@ class FakeUi : public ui::Ui {
   std::vector<std::string> notifications;
   std::vector<std::string> pagesOpened;
 
+  std::function<void()> onTrayAdd;
   bool AddTrayIcon(const ui::TrayIconSpec& spec) override {
+    if (onTrayAdd) onTrayAdd();
     if (tray) return false;
     tray = spec;
     ++trayAdds;
@@ -127,7 +134,9 @@ class FakeUi : public ui::Ui {
   std::vector<ui::MenuItem> trayMenu;
   void SetTrayMenu(const std::vector<ui::MenuItem>& items) override { trayMenu = items; }
   ui::Point CursorPosition() override { return {640, 790}; }
-  void TrackPopupMenu(const std::vector<ui::MenuItem>& items, ui::Point) override { menus.push_back(items); }
+  void TrackPopupMenu(const std::vector<ui::MenuItem>& items, ui::Point) override {
+    menus.push_back(items);
+  }
   ui::DialogView* CreateDialog(const ui::DialogTemplate&, ui::DialogProcedure& proc) override {
     dialogs.push_back(std::make_unique<FakeDialog>());
     procedure = &proc;

@@ -247,6 +247,9 @@ class Device {
   // A device presenting into an X11 window (Display* and Window passed as opaque values).
   static std::shared_ptr<Device> CreateForX11Window(void* display, unsigned long window,
                                                     uint32_t width, uint32_t height);
+  // Sets the GL driver up for that display ahead of the window's device (on any thread, while
+  // nothing else uses the display): the slow part of CreateForX11Window.
+  static void PrepareForX11Window(void* display);
   ~Device();
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;

@@ -36,6 +36,8 @@ std::shared_ptr<Device> Device::CreateForX11Window(void* display, unsigned long 
   return d;
 }
 
+void Device::PrepareForX11Window(void* display) { GlContext::PrepareForX11(display); }
+
 bool Device::Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t height) {
   if (width == 0 || height == 0) return false;
   ctx_ = std::move(ctx);
@@ -72,8 +74,8 @@ bool Device::Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t heigh
 void Device::CreateBackBuffer(uint32_t width, uint32_t height) {
   params_.backBufferWidth = width;
   params_.backBufferHeight = height;
-  TexturePtr color(new Texture(ctx_, width, height, 1, usage::kRenderTarget, Format::A8R8G8B8,
-                               Pool::Default));
+  TexturePtr color(
+      new Texture(ctx_, width, height, 1, usage::kRenderTarget, Format::A8R8G8B8, Pool::Default));
   backBuffer_ = color->GetSurfaceLevel(0);
   backBuffer_->backBuffer_ = true;
   autoDepth_.reset(new Surface);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace gfx {
 
@@ -28,9 +29,12 @@ EGLDisplay InitDisplay(EGLenum platform, void* native) {
 
 EGLContext CreateCoreContext(EGLDisplay d, EGLConfig config) {
   if (!eglBindAPI(EGL_OPENGL_API)) return EGL_NO_CONTEXT;
-  const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
-                            EGL_CONTEXT_MINOR_VERSION, 3,
-                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+  const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                            3,
+                            EGL_CONTEXT_MINOR_VERSION,
+                            3,
+                            EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                             EGL_NONE};
   return eglCreateContext(d, config, EGL_NO_CONTEXT, attribs);
 }
@@ -55,36 +59,72 @@ std::shared_ptr<GlContext> GlContext::CreateSurfaceless() {
   return c;
 }
 
-std::shared_ptr<GlContext> GlContext::CreateForX11(void* nativeDisplay, unsigned long window) {
+namespace {
+
+// A window context's display, configuration and context, made before its window exists.
+struct X11Setup {
+  void* native = nullptr;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLConfig config = nullptr;
+  EGLContext context = EGL_NO_CONTEXT;
+};
+
+std::mutex preparedMutex;
+X11Setup prepared;
+
+bool SetUpX11(void* nativeDisplay, X11Setup* out) {
   EGLDisplay display = InitDisplay(EGL_PLATFORM_X11_KHR, nativeDisplay);
   if (display == EGL_NO_DISPLAY) {
     ReportOnce("no EGL display for the X server");
-    return nullptr;
+    return false;
   }
-  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RED_SIZE, 8,
-                                  EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-                                  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  const EGLint configAttribs[] = {
+      EGL_SURFACE_TYPE,    EGL_WINDOW_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+      EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) {
     ReportOnce("no EGL window configuration");
-    return nullptr;
-  }
-  EGLNativeWindowType native = static_cast<EGLNativeWindowType>(window);
-  EGLSurface surface = eglCreateWindowSurface(display, config, native, nullptr);
-  if (surface == EGL_NO_SURFACE) {
-    ReportOnce("cannot create an EGL window surface");
-    return nullptr;
+    return false;
   }
   EGLContext ctx = CreateCoreContext(display, config);
   if (ctx == EGL_NO_CONTEXT) {
-    eglDestroySurface(display, surface);
     ReportOnce("cannot create an OpenGL 3.3 core context");
+    return false;
+  }
+  *out = {nativeDisplay, display, config, ctx};
+  return true;
+}
+
+}  // namespace
+
+void GlContext::PrepareForX11(void* nativeDisplay) {
+  X11Setup setup;
+  if (!SetUpX11(nativeDisplay, &setup)) return;
+  std::lock_guard<std::mutex> lock(preparedMutex);
+  if (prepared.context != EGL_NO_CONTEXT) eglDestroyContext(prepared.display, prepared.context);
+  prepared = setup;
+}
+
+std::shared_ptr<GlContext> GlContext::CreateForX11(void* nativeDisplay, unsigned long window) {
+  X11Setup setup;
+  {
+    std::lock_guard<std::mutex> lock(preparedMutex);
+    if (prepared.native == nativeDisplay) setup = std::exchange(prepared, X11Setup{});
+  }
+  if (setup.context == EGL_NO_CONTEXT && !SetUpX11(nativeDisplay, &setup)) return nullptr;
+  // The API is chosen per thread: the context may have been made on another one.
+  eglBindAPI(EGL_OPENGL_API);
+  EGLNativeWindowType native = static_cast<EGLNativeWindowType>(window);
+  EGLSurface surface = eglCreateWindowSurface(setup.display, setup.config, native, nullptr);
+  if (surface == EGL_NO_SURFACE) {
+    eglDestroyContext(setup.display, setup.context);
+    ReportOnce("cannot create an EGL window surface");
     return nullptr;
   }
   std::shared_ptr<GlContext> c(new GlContext);
-  c->display_ = display;
-  c->context_ = ctx;
+  c->display_ = setup.display;
+  c->context_ = setup.context;
   c->surface_ = surface;
   c->MakeCurrent();
   return c;
@@ -98,8 +138,7 @@ GlContext::~GlContext() {
 }
 
 void GlContext::MakeCurrent() {
-  if (eglGetCurrentContext() != context_)
-    eglMakeCurrent(display_, surface_, surface_, context_);
+  if (eglGetCurrentContext() != context_) eglMakeCurrent(display_, surface_, surface_, context_);
 }
 
 void GlContext::SwapBuffers() {

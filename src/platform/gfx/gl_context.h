@@ -9,6 +9,10 @@ class GlContext {
  public:
   static std::shared_ptr<GlContext> CreateSurfaceless();
   static std::shared_ptr<GlContext> CreateForX11(void* display, unsigned long window);
+  // Loads and sets up the GL driver for an X display and makes the context a later CreateForX11
+  // on that display takes: the slow part of making a window's context, done ahead (on any
+  // thread, while nothing else uses the display).
+  static void PrepareForX11(void* display);
   ~GlContext();
   GlContext(const GlContext&) = delete;
   GlContext& operator=(const GlContext&) = delete;

@@ -135,7 +135,7 @@ def to_bytes(img, rng=None, grain=0.0):
 
 def save_jpeg(img, path, rng, quality=86, grain=1.0):
     Image.fromarray(to_bytes(img, rng, grain), "RGB").save(path, quality=quality, optimize=True,
-                                                           progressive=True, subsampling=0)
+                                                           subsampling=0)
 
 
 def save_png(img, path):

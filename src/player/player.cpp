@@ -253,8 +253,19 @@ void DS_Player::Start() {
   // A damaged part leaves its item empty; the user still hears which one.
   for (const std::string& file : resources_->UnusableFiles())
     std::cerr << "sceneporter: the " << file << " cannot be used; the scene plays without it\n";
-  if (playlist_) playlist_->Start(root_->audioItems);
+  // The music's pipeline takes a while to set up: the first frame shows first.
+  musicPending_ = playlist_ != nullptr;
+  volumeWhilePending_.reset();
   trimAfterFrame_ = true;
+}
+
+void DS_Player::StartMusic() {
+  if (!musicPending_) return;
+  musicPending_ = false;
+  if (!playlist_ || !root_) return;
+  playlist_->Start(root_->audioItems);
+  if (volumeWhilePending_)
+    playlist_->ApplyVolume(volumeWhilePending_->first, volumeWhilePending_->second);
 }
 
 void DS_Player::SetStretch(bool stretch) {
@@ -263,6 +274,7 @@ void DS_Player::SetStretch(bool stretch) {
 }
 
 void DS_Player::ApplyVolume(uint32_t volume, bool mute) {
+  if (musicPending_) volumeWhilePending_ = std::make_pair(volume, mute);
   if (playlist_) playlist_->ApplyVolume(volume, mute);
 }
 
@@ -287,6 +299,7 @@ void DS_Player::RenderFrame() {
   cost_.seconds = std::max(WallSeconds() - wall, CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process);
   if (drawing && requestedPeriod_ && governor_.OnFrame(cost_.seconds, requestedPeriod_))
     ApplyQuality();
+  StartMusic();
 }
 
 void DS_Player::SetRenderQuality(RenderQuality quality) {
@@ -319,6 +332,7 @@ void DS_Player::OnMediaEvent() {
 }
 
 void DS_Player::Pause(bool pause) {
+  if (pause) StartMusic();
   if (framework_) framework_->Pause(pause, pause);
   if (playlist_) playlist_->SetWallpaperPaused(pause);
 }

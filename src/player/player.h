@@ -3,6 +3,7 @@
 // (move by the framework clock, render, present) and keeps the background playlist going.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "document/load_scene.h"
 #include "platform/dxut/dxut.h"
@@ -72,6 +73,7 @@ class DS_Player : public PlayerPort {
   // Gives the device the back buffer the governor's quality asks for.
   void ApplyQuality();
   // The full-quality back buffer scaled to the render quality in force.
+  void StartMusic();
   void ScaleBackBuffer(gfx::PresentParameters* params) const;
   // The overlay's texture at the back buffer's size, handed to the overlay quad.
   bool CreateOverlayTexture(gfx::Device& device);
@@ -101,6 +103,10 @@ class DS_Player : public PlayerPort {
   bool active_ = false;
   bool clearNextFrame_ = true;
   bool trimAfterFrame_ = false;  // a scene has started: give back the heap after its first frame
+  // A scene has started: its music starts after its first frame (or when it is paused first),
+  // then at the volume applied meanwhile.
+  bool musicPending_ = false;
+  std::optional<std::pair<uint32_t, bool>> volumeWhilePending_;
   static constexpr double kTrimInterval = 30;  // seconds between the later returns of the heap
   double lastTrim_ = 0;
   QualityGovernor governor_;

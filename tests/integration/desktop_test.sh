@@ -267,6 +267,8 @@ check "... and it runs on" running "$FIRST"
 
 # Someone else's window of the class a new copy closes.
 xdotool set_window --class VLRManager_prv "$(xdotool search --class '^Xmessage$' | head -n1)"
+# The next copy starts unmuted: its music starts after its first frame, at the stored volume.
+sed -i 's/^"Mute"=1$/"Mute"=0/' "$SETTINGS"
 start_program
 SECOND=$APP
 # The new copy makes its window after waiting for the old one: by then the old window is gone.
@@ -282,6 +284,7 @@ not_running() { ! running "$1"; }
 check "a window of class VLRManager_prv is closed at start" wait_for 5 not_running "$NORMAL"
 sleep 0.5
 check "and no dialog this time (\"Show dialog\" is 0)" dialog_hidden
+check_sound "started unmuted, the music plays at the stored volume" sound_is 5 32767
 
 "$PROGRAM" --close
 ended "$SECOND"

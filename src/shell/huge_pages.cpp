@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace shell {
@@ -51,7 +52,10 @@ void RestartWithHugePages(char** argv) {
   if (!tunables) return;
   setenv(kUsersTunables, current ? current : "-", 1);
   setenv(kTunables, tunables->c_str(), 1);
-  execv("/proc/self/exe", argv);
+  // By its own path, not /proc/self/exe: the process keeps its name for ps, pgrep and killall.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) execv(self.c_str(), argv);
   // Not restarted: this copy plays as it is.
   RestoreTunablesAfterRestart();
 #else

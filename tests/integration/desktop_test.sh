@@ -98,6 +98,7 @@ FIRST=$APP
 wait_for 15 sh -c '[ -n "$(xdotool search --class "^VLRManager\$" 2>/dev/null)" ]'
 MW=$(find_window 5 manager_window)
 check "the manager window exists" test -n "$MW"
+check "the running copy keeps its program's name for ps and pkill" test "$(cat /proc/$FIRST/comm)" = "$(basename "$PROGRAM" | cut -c1-15)"
 check "its class and name are VLRManager" sh -c "xprop -id $MW WM_CLASS | grep -qF '\"VLRManager\", \"VLRManager\"' && xprop -id $MW WM_NAME | grep -qF '\"VLRManager\"'"
 geometry=$(window_info "$MW" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x "," y "," w "x" h}')
 check "it covers the screen ($geometry)" test "$geometry" = "0,0,$SCREEN"

@@ -33,7 +33,6 @@
 namespace shell {
 namespace {
 
-
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
@@ -41,7 +40,8 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 void SayNoDisplay() {
   const char* name = std::getenv("DISPLAY");
-  std::cerr << "sceneporter: cannot open the X display" << (name ? std::string(" \"") + name + "\"" : std::string(" (DISPLAY is not set)"))
+  std::cerr << "sceneporter: cannot open the X display"
+            << (name ? std::string(" \"") + name + "\"" : std::string(" (DISPLAY is not set)"))
             << "; the wallpaper needs a running X server.\n";
 }
 
@@ -124,7 +124,8 @@ WebAddresses DeployedWebAddresses() {
   return {wallpapers.empty() ? readme : wallpapers, faq.empty() ? readme : faq};
 }
 
-int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) {
+int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player,
+               const PlayerPreparation& prepare_player) {
   window::MessageQueue queue;
   // From here on a stop request ends the start, or the run through its normal shutdown.
   TerminationSignals signals(queue);
@@ -140,6 +141,8 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player) 
     SayNoDisplay();
     return 1;
   }
+  // Not earlier: the driver's loading would hold up the toolkit's own.
+  if (prepare_player) prepare_player();
   DisplayPtr display(XOpenDisplay(nullptr));
   if (!display) {
     SayNoDisplay();
@@ -256,8 +259,9 @@ int SendToRunningCopy(uint32_t message) {
   return window::SendWindowMessage(display.get(), running, message) ? 0 : 1;
 }
 
-int Main(int argc, char** argv, const PlayerFactory& make_player) {
-  if (argc == 1) return RunDesktop("", make_player);
+int Main(int argc, char** argv, const PlayerFactory& make_player,
+         const PlayerPreparation& prepare_player) {
+  if (argc == 1) return RunDesktop("", make_player, prepare_player);
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") {
     std::cout << kHelp;
@@ -274,7 +278,7 @@ int Main(int argc, char** argv, const PlayerFactory& make_player) {
   if (command == "--scene") {
     if (argc < 3) return Usage("--scene wants a scene document");
     if (argc > 3) return Usage(std::string("unexpected argument '") + argv[3] + "'");
-    return RunDesktop(argv[2], make_player);
+    return RunDesktop(argv[2], make_player, prepare_player);
   }
   if (auto message = messages.find(command); message != messages.end()) {
     if (argc > 2) return Usage(std::string("unexpected argument '") + argv[2] + "'");

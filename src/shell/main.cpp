@@ -8,11 +8,8 @@
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0) return player::RunSnapshot(argc, argv);
-  // Only the wallpaper's start gains from these: it allocates a lot at once, and it makes the
-  // GL driver ready for its window while the rest of the start goes on.
-  if (argc == 1 || std::strcmp(argv[1], "--scene") == 0) {
-    shell::RestartWithHugePages(argv);
-    player::PrepareScenePlayer();
-  }
-  return shell::Main(argc, argv, [] { return player::CreateScenePlayer(); });
+  // Only the wallpaper's start allocates enough to gain from it.
+  if (argc == 1 || std::strcmp(argv[1], "--scene") == 0) shell::RestartWithHugePages(argv);
+  return shell::Main(
+      argc, argv, [] { return player::CreateScenePlayer(); }, player::PrepareScenePlayer);
 }

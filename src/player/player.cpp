@@ -32,7 +32,7 @@ class WindowDisplay {
     static WindowDisplay d;
     return d;
   }
-  ~WindowDisplay() { Ready(); }
+  ~WindowDisplay() { Finish(); }
   void Prepare() {
     if (prepared_) return;
     prepared_ = true;
@@ -41,8 +41,11 @@ class WindowDisplay {
       if (display_) gfx::Device::PrepareForX11Window(display_);
     });
   }
-  Display* Ready() {
+  void Finish() {
     if (setUp_.joinable()) setUp_.join();
+  }
+  Display* Ready() {
+    Finish();
     if (!prepared_) {
       prepared_ = true;
       display_ = XOpenDisplay(nullptr);
@@ -106,6 +109,8 @@ bool HaveDisplay() {
 }
 
 void PrepareScenePlayer() { WindowDisplay::The().Prepare(); }
+
+void FinishPreparingScenePlayer() { WindowDisplay::The().Finish(); }
 
 std::unique_ptr<PlayerPort> CreateScenePlayer() {
   DS_Player::Backend backend{dxut::SystemPlatform(CreateWindowDevice), X11WindowSize};

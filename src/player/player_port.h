@@ -96,5 +96,8 @@ std::unique_ptr<PlayerPort> CreateScenePlayer();
 // Starts setting the GL driver up for the scene player's window on a thread of its own, so
 // that it is ready (or nearly) when the player is created. Called once, early in the start.
 void PrepareScenePlayer();
+// Waits for that set-up if it still runs: before the program ends, so that it never runs while
+// the libraries are torn down.
+void FinishPreparingScenePlayer();
 
 }  // namespace player

@@ -1,6 +1,7 @@
 // The same drawing code presented into a real X11 window (Xvfb in the test run), read back with
 // a screenshot of the window.
 #include <cstdlib>
+#include <thread>
 
 #include "gfx_test_util.h"
 #include "test_images.h"
@@ -31,31 +32,38 @@ void DrawScene(Device& d, uint32_t w, uint32_t h, const TexturePtr& tex) {
 
 }  // namespace
 
+// The same whether the GL driver was set up for the display ahead, on another thread (as the
+// wallpaper's start does), or when the device is made.
 TEST(X11Test, WindowShowsWhatTheBackBufferHolds) {
   const uint32_t w = 160, h = 120;
-  auto window = test::X11Window::Open(w, h);
-  if (!window) GTEST_SKIP() << "no X display";
-  auto device = Device::CreateForX11Window(window->Display(), window->Window(), w, h);
-  ASSERT_NE(device, nullptr);
-  auto texel = [](int x, int y) {
-    return x < 8 && y < 8 ? 0xFFFF0000u : test::Pack(x * 8, y * 8, 128, 255);
-  };
-  DrawScene(*device, w, h, test::MakeTexture(*device, 32, 32, texel));
-  ASSERT_EQ(device->Present(), Result::Ok);
-  Image expected = device->ReadBackBuffer();
-  std::vector<uint8_t> shot = window->Screenshot();
-  ASSERT_EQ(shot.size(), size_t(w) * h * 4);
-  if (const char* out = std::getenv("SP_SCREENSHOT")) test::WritePng(out, int(w), int(h), shot.data());
-  int wrong = 0;
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint8_t* p = &shot[(size_t(y) * w + x) * 4];
-      if (!test::Near({p[0], p[1], p[2], 255}, test::PixelAt(expected, x, y), 0, false)) ++wrong;
-    }
-  EXPECT_EQ(wrong, 0);
-  // Upright on screen: the red corner top-left, the yellow band low.
-  EXPECT_TRUE(test::Near({shot[0], shot[1], shot[2], 255}, {255, 0, 0, 255}, 0, false));
-  const uint8_t* band = &shot[(size_t(h * 0.8f) * w + w / 2) * 4];
-  EXPECT_GT(band[1], 150);
-  device.reset();
+  for (const bool preparedAhead : {false, true}) {
+    SCOPED_TRACE(preparedAhead ? "set up ahead on another thread" : "set up with the device");
+    auto window = test::X11Window::Open(w, h);
+    if (!window) GTEST_SKIP() << "no X display";
+    if (preparedAhead) std::thread([&] { Device::PrepareForX11Window(window->Display()); }).join();
+    auto device = Device::CreateForX11Window(window->Display(), window->Window(), w, h);
+    ASSERT_NE(device, nullptr);
+    auto texel = [](int x, int y) {
+      return x < 8 && y < 8 ? 0xFFFF0000u : test::Pack(x * 8, y * 8, 128, 255);
+    };
+    DrawScene(*device, w, h, test::MakeTexture(*device, 32, 32, texel));
+    ASSERT_EQ(device->Present(), Result::Ok);
+    Image expected = device->ReadBackBuffer();
+    std::vector<uint8_t> shot = window->Screenshot();
+    ASSERT_EQ(shot.size(), size_t(w) * h * 4);
+    if (const char* out = std::getenv("SP_SCREENSHOT"))
+      test::WritePng(out, int(w), int(h), shot.data());
+    int wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t* p = &shot[(size_t(y) * w + x) * 4];
+        if (!test::Near({p[0], p[1], p[2], 255}, test::PixelAt(expected, x, y), 0, false)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    // Upright on screen: the red corner top-left, the yellow band low.
+    EXPECT_TRUE(test::Near({shot[0], shot[1], shot[2], 255}, {255, 0, 0, 255}, 0, false));
+    const uint8_t* band = &shot[(size_t(h * 0.8f) * w + w / 2) * 4];
+    EXPECT_GT(band[1], 150);
+    device.reset();
+  }
 }

@@ -1,21 +1,22 @@
 #include "shell/huge_pages.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include <array>
+#include <cstdint>
 #include <fstream>
+#include <string>
+
+// (After a standard header, which says whether this is glibc.)
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace shell {
 
 namespace {
 
-constexpr char kTunables[] = "GLIBC_TUNABLES";
-constexpr char kHugePages[] = "glibc.malloc.hugetlb";
-// Set in the restarted copy only: the user's own allocator settings, "-" for none.
-constexpr char kUsersTunables[] = "SCENEPORTER_USERS_TUNABLES";
-
-// "never" in the kernel's setting (or no setting at all) makes the restart pointless.
+// "never" in the kernel's setting (or no setting at all): nothing to ask for.
 bool TransparentHugePages() {
   std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string setting;
@@ -25,41 +26,26 @@ bool TransparentHugePages() {
 
 }  // namespace
 
-std::optional<std::string> TunablesWithHugePages(const char* current) {
-  const std::string own = current ? current : "";
-  if (own.find(kHugePages) != std::string::npos) return std::nullopt;
-  const std::string ours = std::string(kHugePages) + "=1";
-  return own.empty() ? ours : own + ":" + ours;
-}
-
-bool RestoreTunablesAfterRestart() {
-  const char* users = std::getenv(kUsersTunables);
-  if (!users) return false;
-  if (std::string(users) == "-") {
-    unsetenv(kTunables);
-  } else {
-    setenv(kTunables, users, 1);
-  }
-  unsetenv(kUsersTunables);
-  return true;
-}
-
-void RestartWithHugePages(char** argv) {
+void UseHugePagesForTheHeap() {
 #ifdef __GLIBC__
-  if (RestoreTunablesAfterRestart() || !TransparentHugePages()) return;
-  const char* current = std::getenv(kTunables);
-  const auto tunables = TunablesWithHugePages(current);
-  if (!tunables) return;
-  setenv(kUsersTunables, current ? current : "-", 1);
-  setenv(kTunables, tunables->c_str(), 1);
-  // By its own path, not /proc/self/exe: the process keeps its name for ps, pgrep and killall.
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) execv(self.c_str(), argv);
-  // Not restarted: this copy plays as it is.
-  RestoreTunablesAfterRestart();
-#else
-  (void)argv;
+  if (!TransparentHugePages()) return;
+  // 32 MiB is the most the allocator takes; bigger blocks keep mappings of their own.
+  constexpr size_t kLargestHeapBlock = size_t(32) << 20;
+  if (!mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock)) || !mallopt(M_TRIM_THRESHOLD, 1 << 30))
+    return;
+  // The built-in scene's start at 1920 x 1080 needs about 300 MB; what it does not touch costs
+  // address space only.
+  std::array<void*, 12> blocks{};
+  auto* const before = static_cast<char*>(sbrk(0));
+  for (void*& block : blocks) block = malloc(kLargestHeapBlock - (size_t(1) << 20));
+  auto* const after = static_cast<char*>(sbrk(0));
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
+  // Only the heap's own new stretch: blocks the allocator mapped elsewhere leave it unchanged.
+  if (before != reinterpret_cast<char*>(-1) && last > first)
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  for (void* block : blocks) free(block);
 #endif
 }
 

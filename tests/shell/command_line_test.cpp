@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "shell/app.h"
 #include "shell/huge_pages.h"
@@ -61,34 +64,38 @@ TEST(CommandLineTest, WhatIsNotUnderstoodIsNamedWithStatus2) {
   }
 }
 
-TEST(CommandLineTest, HugePagesAreAskedForUnlessTheUserChose) {
-  EXPECT_EQ(TunablesWithHugePages(nullptr), "glibc.malloc.hugetlb=1");
-  EXPECT_EQ(TunablesWithHugePages(""), "glibc.malloc.hugetlb=1");
-  EXPECT_EQ(TunablesWithHugePages("glibc.malloc.arena_max=2"),
-            "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
-  EXPECT_EQ(TunablesWithHugePages("glibc.malloc.hugetlb=0"), std::nullopt);
-  EXPECT_EQ(TunablesWithHugePages("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2"), std::nullopt);
+// The mapping of /proc/self/smaps that holds `address`: its VmFlags line.
+std::string VmFlagsOf(const void* address) {
+  std::ifstream maps("/proc/self/smaps");
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(maps, line);) {
+    uintptr_t from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &from, &to) == 2 &&
+        line.find(':') > line.find(' ')) {
+      inside = at >= from && at < to;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line;
+    }
+  }
+  return "";
 }
 
-TEST(CommandLineTest, TheRestartedCopyGivesTheUsersAllocatorSettingsBack) {
-  struct Case {
-    const char* users;  // what the restart kept, "-" for none
-    const char* expected;
-  };
-  for (const Case c :
-       {Case{"-", nullptr}, Case{"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2"}}) {
-    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
-    setenv("SCENEPORTER_USERS_TUNABLES", c.users, 1);
-    EXPECT_TRUE(RestoreTunablesAfterRestart());
-    const char* now = std::getenv("GLIBC_TUNABLES");
-    EXPECT_EQ(now ? std::string(now) : "(none)", c.expected ? c.expected : "(none)") << c.users;
-    EXPECT_EQ(std::getenv("SCENEPORTER_USERS_TUNABLES"), nullptr);
+TEST(CommandLineTest, TheStartsLargeBlocksComeFromHugePages) {
+  std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string thp;
+  if (!std::getline(setting, thp) || thp.find("[never]") != std::string::npos)
+    GTEST_SKIP() << "transparent huge pages are off";
+  UseHugePagesForTheHeap();
+  // A decoded picture's worth, and a driver texture's.
+  for (const size_t bytes : {size_t(8) << 20, size_t(24) << 20}) {
+    void* block = std::malloc(bytes);
+    ASSERT_NE(block, nullptr);
+    // Its middle: the heap's stretch starts on the next 2 MiB boundary.
+    EXPECT_THAT(VmFlagsOf(static_cast<char*>(block) + bytes / 2), ::testing::HasSubstr(" hg"))
+        << bytes << " bytes";
+    std::free(block);
   }
-  // A copy that was not restarted leaves the environment alone.
-  setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2", 1);
-  EXPECT_FALSE(RestoreTunablesAfterRestart());
-  EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.arena_max=2");
-  unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace

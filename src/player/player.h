@@ -72,8 +72,9 @@ class DS_Player : public PlayerPort {
   gfx::Result OnFrameRender(gfx::Device& device);
   // Gives the device the back buffer the governor's quality asks for.
   void ApplyQuality();
-  // The full-quality back buffer scaled to the render quality in force.
+  // Starts the scene's music if it waits for the first frame.
   void StartMusic();
+  // The full-quality back buffer scaled to the render quality in force.
   void ScaleBackBuffer(gfx::PresentParameters* params) const;
   // The overlay's texture at the back buffer's size, handed to the overlay quad.
   bool CreateOverlayTexture(gfx::Device& device);

@@ -29,13 +29,12 @@ EGLDisplay InitDisplay(EGLenum platform, void* native) {
 
 EGLContext CreateCoreContext(EGLDisplay d, EGLConfig config) {
   if (!eglBindAPI(EGL_OPENGL_API)) return EGL_NO_CONTEXT;
-  const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION,
-                            3,
-                            EGL_CONTEXT_MINOR_VERSION,
-                            3,
-                            EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+  // clang-format off
+  const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
+                            EGL_CONTEXT_MINOR_VERSION, 3,
+                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                             EGL_NONE};
+  // clang-format on
   return eglCreateContext(d, config, EGL_NO_CONTEXT, attribs);
 }
 
@@ -78,9 +77,11 @@ bool SetUpX11(void* nativeDisplay, X11Setup* out) {
     ReportOnce("no EGL display for the X server");
     return false;
   }
-  const EGLint configAttribs[] = {
-      EGL_SURFACE_TYPE,    EGL_WINDOW_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-      EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  // clang-format off
+  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RED_SIZE, 8,
+                                  EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                                  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  // clang-format on
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) {

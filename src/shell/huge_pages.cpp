@@ -24,6 +24,11 @@ bool TransparentHugePages() {
   return setting.find("[never]") == std::string::npos;
 }
 
+#ifdef __GLIBC__
+// The stretch flagged at start (empty when none was).
+uintptr_t flaggedFrom = 0, flaggedTo = 0;
+#endif
+
 }  // namespace
 
 void UseHugePagesForTheHeap() {
@@ -43,9 +48,20 @@ void UseHugePagesForTheHeap() {
   const uintptr_t first = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t last = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
   // Only the heap's own new stretch: blocks the allocator mapped elsewhere leave it unchanged.
-  if (before != reinterpret_cast<char*>(-1) && last > first)
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (before != reinterpret_cast<char*>(-1) && last > first &&
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0) {
+    flaggedFrom = first;
+    flaggedTo = last;
+  }
   for (void* block : blocks) free(block);
+#endif
+}
+
+void EndHugePagesForTheHeap() {
+#ifdef __GLIBC__
+  if (flaggedTo > flaggedFrom)
+    madvise(reinterpret_cast<void*>(flaggedFrom), flaggedTo - flaggedFrom, MADV_NOHUGEPAGE);
+  flaggedFrom = flaggedTo = 0;
 #endif
 }
 

@@ -13,4 +13,9 @@ namespace shell {
 // thing, before other threads start.
 void UseHugePagesForTheHeap();
 
+// The start is over: the heap's stretch goes back to small pages. Left flagged, the kernel's
+// background collapsing would fill every 2 MiB range the running program touches at all, and the
+// memory the player gives back would creep back in.
+void EndHugePagesForTheHeap();
+
 }  // namespace shell

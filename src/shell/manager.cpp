@@ -3,6 +3,8 @@
 #include <exception>
 #include <iostream>
 
+#include "shell/huge_pages.h"
+
 namespace shell {
 
 using namespace window;
@@ -103,6 +105,7 @@ bool Manager::Start(const std::string& scene_path) {
   window_.Show(true);
   // The wallpaper shows before the dialog and the tray icon are set up.
   player_.RenderFrame();
+  EndHugePagesForTheHeap();
 
   if (!settingsReadable) ReportSave(false);
   CreateSettingsDialog(false);

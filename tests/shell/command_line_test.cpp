@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "shell/app.h"
 #include "shell/huge_pages.h"
@@ -81,6 +83,8 @@ std::string VmFlagsOf(const void* address) {
   return "";
 }
 
+// The heap is in huge pages for the start only: after it, flagged for small ones, so the kernel's
+// background collapsing does not fill in memory the running program gave back.
 TEST(CommandLineTest, TheStartsLargeBlocksComeFromHugePages) {
   std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string thp;
@@ -88,12 +92,20 @@ TEST(CommandLineTest, TheStartsLargeBlocksComeFromHugePages) {
     GTEST_SKIP() << "transparent huge pages are off";
   UseHugePagesForTheHeap();
   // A decoded picture's worth, and a driver texture's.
+  std::vector<std::pair<char*, size_t>> blocks;
   for (const size_t bytes : {size_t(8) << 20, size_t(24) << 20}) {
     void* block = std::malloc(bytes);
     ASSERT_NE(block, nullptr);
     // Its middle: the heap's stretch starts on the next 2 MiB boundary.
     EXPECT_THAT(VmFlagsOf(static_cast<char*>(block) + bytes / 2), ::testing::HasSubstr(" hg"))
         << bytes << " bytes";
+    blocks.emplace_back(static_cast<char*>(block), bytes);
+  }
+  EndHugePagesForTheHeap();
+  for (const auto& [block, bytes] : blocks) {
+    const std::string flags = VmFlagsOf(block + bytes / 2);
+    EXPECT_THAT(flags, ::testing::HasSubstr(" nh")) << bytes << " bytes";
+    EXPECT_THAT(flags, ::testing::Not(::testing::HasSubstr(" hg"))) << bytes << " bytes";
     std::free(block);
   }
 }

@@ -8,16 +8,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 # --- the desktop: X server, window manager, tray host
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
 PIDS+=($!)
-wait_for 10 test -s "$WORK/display" || { echo "Xvfb did not start"; exit 1; }
+# (Generous waits: on a busy machine the desktop's pieces can take a while to come up.)
+wait_for 30 test -s "$WORK/display" || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -n1 "$WORK/display")
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
 WM=$!
 PIDS+=($WM)
-wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { echo "openbox did not start"; exit 1; }
+wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { echo "openbox did not start"; cat "$WORK/openbox.log"; exit 1; }
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
-  --transparent false >/dev/null 2>&1 &
+  --transparent false >"$WORK/trayer.log" 2>&1 &
 PIDS+=($!)
-wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || { echo "trayer did not start"; exit 1; }
+wait_for 30 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || { echo "trayer did not start"; cat "$WORK/trayer.log"; exit 1; }
 
 # --- windows
 SCREEN=$(xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')

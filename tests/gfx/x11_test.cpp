@@ -46,24 +46,59 @@ TEST(X11Test, WindowShowsWhatTheBackBufferHolds) {
     auto texel = [](int x, int y) {
       return x < 8 && y < 8 ? 0xFFFF0000u : test::Pack(x * 8, y * 8, 128, 255);
     };
-    DrawScene(*device, w, h, test::MakeTexture(*device, 32, 32, texel));
+    const TexturePtr tex = test::MakeTexture(*device, 32, 32, texel);
+    // Pixels of the window that differ from the back buffer (read at half resolution when the
+    // back buffer is half the window's size) by more than `tolerance` in a channel.
+    auto wrongPixels = [&](int tolerance) {
+      const Image expected = device->ReadBackBuffer();
+      const uint32_t scale = w / expected.width;
+      std::vector<uint8_t> shot = window->Screenshot();
+      if (shot.size() != size_t(w) * h * 4) return -1;
+      if (const char* out = std::getenv("SP_SCREENSHOT"))
+        test::WritePng(out, int(w), int(h), shot.data());
+      int wrong = 0;
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+          const uint8_t* p = &shot[(size_t(y) * w + x) * 4];
+          if (!test::Near({p[0], p[1], p[2], 255},
+                          test::PixelAt(expected, x / scale, y / scale), tolerance, false))
+            ++wrong;
+        }
+      // Upright on screen: the red corner top-left, the yellow band low.
+      EXPECT_TRUE(test::Near({shot[0], shot[1], shot[2], 255}, {255, 0, 0, 255}, 0, false));
+      EXPECT_GT(shot[(size_t(h * 0.8f) * w + w / 2) * 4 + 1], 150);
+      return wrong;
+    };
+    DrawScene(*device, w, h, tex);
+    const Image firstFrame = device->ReadBackBuffer();
+    // Leaves in GL what the next frame's first draws rely on without setting it again: the
+    // texture on stage 0 and blending (a draw wholly off the target).
+    device->SetTexture(0, tex);
+    device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    test::DrawRect(*device, -8, -8, -4, -4, 0xFFFFFFFF);
     ASSERT_EQ(device->Present(), Result::Ok);
-    Image expected = device->ReadBackBuffer();
-    std::vector<uint8_t> shot = window->Screenshot();
-    ASSERT_EQ(shot.size(), size_t(w) * h * 4);
-    if (const char* out = std::getenv("SP_SCREENSHOT"))
-      test::WritePng(out, int(w), int(h), shot.data());
-    int wrong = 0;
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t x = 0; x < w; ++x) {
-        const uint8_t* p = &shot[(size_t(y) * w + x) * 4];
-        if (!test::Near({p[0], p[1], p[2], 255}, test::PixelAt(expected, x, y), 0, false)) ++wrong;
-      }
-    EXPECT_EQ(wrong, 0);
-    // Upright on screen: the red corner top-left, the yellow band low.
-    EXPECT_TRUE(test::Near({shot[0], shot[1], shot[2], 255}, {255, 0, 0, 255}, 0, false));
-    const uint8_t* band = &shot[(size_t(h * 0.8f) * w + w / 2) * 4];
-    EXPECT_GT(band[1], 150);
+    EXPECT_EQ(wrongPixels(0), 0) << "first frame";
+    // The same picture again, drawn with the states the showing found and left (no clear: the
+    // first draw covers the target).
+    test::DrawRect(*device, -0.5f, -0.5f, w - 0.5f, h - 0.5f, 0xFFFFFFFF);
+    device->SetTexture(0, nullptr);
+    test::DrawRect(*device, w * 0.25f, h * 0.75f, w * 0.75f, h * 0.9f, 0x80FFFF00);
+    device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    const Image secondFrame = device->ReadBackBuffer();
+    EXPECT_TRUE(secondFrame.levels == firstFrame.levels) << "the showing disturbed the next frame";
+    ASSERT_EQ(device->Present(), Result::Ok);
+    EXPECT_EQ(wrongPixels(0), 0) << "second frame";
+    // A back buffer of half the size fills the window, filtered: only along edges in the
+    // picture does the window differ from the nearest back-buffer pixel by much.
+    PresentParameters half = device->GetPresentParameters();
+    half.backBufferWidth = w / 2;
+    half.backBufferHeight = h / 2;
+    ASSERT_EQ(device->Reset(half), Result::Ok);
+    DrawScene(*device, w / 2, h / 2, tex);
+    ASSERT_EQ(device->Present(), Result::Ok);
+    const int wrong = wrongPixels(40);
+    EXPECT_GE(wrong, 0);
+    EXPECT_LT(wrong, int(w * h / 20)) << "half-size back buffer";
     device.reset();
   }
 }

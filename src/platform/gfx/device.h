@@ -423,6 +423,11 @@ class Device {
   // Copies `from` of the source into `to` of a texture level, or of the window when dest is null.
   void Blit(const SurfacePtr& source, const Rect& from, const Texture* dest, uint32_t destLevel,
             const Rect& to, bool flip, TexFilter filter);
+  // Shows `from` of the back buffer in `to` of the window (GL's window coordinates, rows bottom
+  // up) with a quad of our own program rather than a blit: the driver's blit program is built
+  // anew in every run (about 45 ms of the first frame in software), ours comes from the shader
+  // cache.
+  void CopyToWindow(const Rect& from, const Rect& to, TexFilter filter);
 
   std::shared_ptr<GlContext> ctx_;
   std::unique_ptr<ShaderCache> shaders_;
@@ -437,6 +442,7 @@ class Device {
   uint32_t vao_ = 0;
   uint32_t upBuffer_ = 0;
   uint32_t samplers_[kMaxStages] = {};
+  uint32_t windowSampler_ = 0;  // the window copy's, on unit 0 while it draws
   TexturePtr attachedColour_;
   uint32_t attachedLevel_ = 0;
   uint32_t attachedDepth_ = 0;

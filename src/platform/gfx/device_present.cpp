@@ -17,6 +17,7 @@ Device::~Device() {
   glDeleteVertexArrays(1, &vao_);
   glDeleteBuffers(1, &upBuffer_);
   glDeleteSamplers(kMaxStages, samplers_);
+  if (windowSampler_) glDeleteSamplers(1, &windowSampler_);
 }
 
 std::shared_ptr<Device> Device::CreateHeadless(uint32_t width, uint32_t height) {
@@ -99,7 +100,7 @@ Result Device::Present() {
   if (ctx_->HasWindow()) {
     // The only flip: window rows run bottom-up in GL.
     if (params_.outputs.empty()) {
-      Blit(backBuffer_, whole, nullptr, 0, shown, true, filter);
+      CopyToWindow(whole, shown, filter);
     } else {
       // One picture per monitor, each scaled to its own rectangle of the window.
       const int32_t windowHeight =
@@ -108,8 +109,7 @@ Result Device::Present() {
         const int32_t bottom = windowHeight - out.y;
         const Rect to{out.x, bottom - int32_t(out.height), out.x + int32_t(out.width), bottom};
         const bool sameSize = to.Width() == whole.right && to.Height() == whole.bottom;
-        Blit(backBuffer_, whole, nullptr, 0, to, true,
-             sameSize ? TexFilter::Point : TexFilter::Linear);
+        CopyToWindow(whole, to, sameSize ? TexFilter::Point : TexFilter::Linear);
       }
     }
     ctx_->SwapBuffers();
@@ -123,6 +123,48 @@ Result Device::Present() {
   }
   glFlush();
   return Result::Ok;
+}
+
+void Device::CopyToWindow(const Rect& from, const Rect& to, TexFilter filter) {
+  const uint32_t program = shaders_->WindowCopy();
+  if (!program) {  // the driver's blit does the same, only slower to start
+    Blit(backBuffer_, from, nullptr, 0, to, true, filter);
+    return;
+  }
+  ctx_->MakeCurrent();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl_.framebuffer = ~0u;
+  glViewport(to.left, to.top, to.Width(), to.Height());
+  gl_.viewportW = gl_.viewportH = 0;  // the next target binding sets the viewport again
+  // Straight onto the window: what this changes is written down, so the next draw sets back
+  // what it needs.
+  if (gl_.blend) glDisable(GL_BLEND), gl_.blend = false;
+  if (gl_.depthTest) glDisable(GL_DEPTH_TEST), gl_.depthTest = false;
+  if (gl_.scissor) glDisable(GL_SCISSOR_TEST), gl_.scissor = false;
+  if (gl_.cull != uint32_t(Cull::None)) glDisable(GL_CULL_FACE), gl_.cull = uint32_t(Cull::None);
+  if (gl_.colorMask != 0xF) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE), gl_.colorMask = 0xF;
+  dirty_ |= kDirtyRaster;
+  if (gl_.program != program) glUseProgram(program), gl_.program = program;
+  const TexturePtr& frame = backBuffer_->GetTexture();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, frame->GlName());
+  gl_.textures[0] = frame;
+  dirty_ |= kDirtyTextures;
+  if (!windowSampler_) {
+    glGenSamplers(1, &windowSampler_);
+    glSamplerParameteri(windowSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(windowSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  const GLint f = filter >= TexFilter::Linear ? GL_LINEAR : GL_NEAREST;
+  glSamplerParameteri(windowSampler_, GL_TEXTURE_MIN_FILTER, f);
+  glSamplerParameteri(windowSampler_, GL_TEXTURE_MAG_FILTER, f);
+  glBindSampler(0, windowSampler_);
+  const float w = float(frame->Width()), h = float(frame->Height());
+  glUniform4f(glGetUniformLocation(program, "u_from"), float(from.left) / w, float(from.top) / h,
+              float(from.right) / w, float(from.bottom) / h);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindSampler(0, samplers_[0]);
+  ++stats_.copies;
 }
 
 void Device::WaitIdle() {

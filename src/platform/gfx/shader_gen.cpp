@@ -335,6 +335,47 @@ ShaderCache::~ShaderCache() {
   for (auto& [k, c] : vertex_) glDeleteShader(c.shader);
   for (auto& [k, c] : fragment_) glDeleteShader(c.shader);
   for (auto& [k, l] : links_) glDeleteProgram(l.program);
+  if (windowCopy_) glDeleteProgram(windowCopy_);
+}
+
+uint32_t ShaderCache::WindowCopy() {
+  if (windowCopyTried_) return windowCopy_;
+  windowCopyTried_ = true;
+  // The corners come from the vertex number: no vertex data to send.
+  const uint32_t vs = Compile(GL_VERTEX_SHADER, R"(#version 330 core
+uniform vec4 u_from;
+out vec2 v_uv;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+  // The window's rows run bottom-up: its top shows the rectangle's top row.
+  v_uv = vec2(mix(u_from.x, u_from.z, corner.x), mix(u_from.w, u_from.y, corner.y));
+}
+)");
+  const uint32_t fs = Compile(GL_FRAGMENT_SHADER, R"(#version 330 core
+uniform sampler2D u_frame;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(u_frame, v_uv); }
+)");
+  if (vs && fs) {
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glBindFragDataLocation(p, 0, "fragColor");
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (ok) {
+      windowCopy_ = p;
+    } else {
+      ReportOnce("program does not link", "the window copy");
+      glDeleteProgram(p);
+    }
+  }
+  if (vs) glDeleteShader(vs);
+  if (fs) glDeleteShader(fs);
+  return windowCopy_;
 }
 
 uint32_t ShaderCache::CompileCustom(bool vertex, const std::string& body,

@@ -78,6 +78,10 @@ class ShaderCache {
   LinkedProgram* Get(const VertexKey& vk, const Program* vs, const FragmentKey& fk,
                      const Program* ps);
   size_t LinkedCount() const { return links_.size(); }
+  // The program that shows the back buffer in the window: a quad over the viewport, textured
+  // from unit 0 across the rectangle in uniform "u_from" (left, top, right, bottom as texture
+  // coordinates, top row first); 0 when it does not build.
+  uint32_t WindowCopy();
 
  private:
   uint32_t FixedVertex(const VertexKey& key, uint64_t* id);
@@ -95,6 +99,8 @@ class ShaderCache {
   std::unordered_map<FragmentKey, Compiled, KeyHash<FragmentKey>, KeyEqual<FragmentKey>> fragment_;
   // Node-based: pointers to linked programs stay valid as the cache grows.
   std::unordered_map<std::pair<uint64_t, uint64_t>, LinkedProgram, PairHash> links_;
+  uint32_t windowCopy_ = 0;
+  bool windowCopyTried_ = false;
 };
 
 // Ids for compiled shaders, never reused, so link-cache keys stay unique.

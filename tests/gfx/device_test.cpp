@@ -639,11 +639,13 @@ TEST_F(DeviceTest, ASmallerBackBufferIsPresentedScaledToTheFullSize) {
   device->SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg2));
   device->Clear(clear::kTarget, 0xFF000000, 1, 0);
   test::DrawRect(*device, 8, 0, 16, 8, 0xFFFFFFFF);  // the right half white
+  test::DrawRect(*device, 0, 0, 8, 4, 0xFFFF0000);   // the top-left quarter red
   ASSERT_EQ(device->Present(), Result::Ok);
   Image shown = device->ReadPresented();
   ASSERT_EQ(shown.width, 32u);
   ASSERT_EQ(shown.height, 16u);
-  EXPECT_TRUE(Near(PixelAt(shown, 2, 8), {0, 0, 0}, 0));
+  EXPECT_TRUE(Near(PixelAt(shown, 2, 2), {255, 0, 0}, 0));  // upright
+  EXPECT_TRUE(Near(PixelAt(shown, 2, 12), {0, 0, 0}, 0));
   EXPECT_TRUE(Near(PixelAt(shown, 29, 8), {255, 255, 255}, 0));
   EXPECT_GT(PixelAt(shown, 16, 8).r, 0);  // filtered where the halves meet
   EXPECT_LT(PixelAt(shown, 16, 8).r, 255);

@@ -424,10 +424,10 @@ class Device {
   void Blit(const SurfacePtr& source, const Rect& from, const Texture* dest, uint32_t destLevel,
             const Rect& to, bool flip, TexFilter filter);
   // Shows `from` of the back buffer in `to` of the window (GL's window coordinates, rows bottom
-  // up) with a quad of our own program rather than a blit: the driver's blit program is built
-  // anew in every run (about 45 ms of the first frame in software), ours comes from the shader
-  // cache.
-  void CopyToWindow(const Rect& from, const Rect& to, TexFilter filter);
+  // up), or of the presented picture when dest is given, with a quad of our own program rather
+  // than a blit: the driver's blit program is built anew in every run (about 45 ms of the first
+  // frame in software), ours comes from the shader cache; and its quad scales a little cheaper.
+  void CopyWithQuad(const Texture* dest, const Rect& from, const Rect& to, TexFilter filter);
 
   std::shared_ptr<GlContext> ctx_;
   std::unique_ptr<ShaderCache> shaders_;

@@ -100,7 +100,7 @@ Result Device::Present() {
   if (ctx_->HasWindow()) {
     // The only flip: window rows run bottom-up in GL.
     if (params_.outputs.empty()) {
-      CopyToWindow(whole, shown, filter);
+      CopyWithQuad(nullptr, whole, shown, filter);
     } else {
       // One picture per monitor, each scaled to its own rectangle of the window.
       const int32_t windowHeight =
@@ -109,7 +109,7 @@ Result Device::Present() {
         const int32_t bottom = windowHeight - out.y;
         const Rect to{out.x, bottom - int32_t(out.height), out.x + int32_t(out.width), bottom};
         const bool sameSize = to.Width() == whole.right && to.Height() == whole.bottom;
-        CopyToWindow(whole, to, sameSize ? TexFilter::Point : TexFilter::Linear);
+        CopyWithQuad(nullptr, whole, to, sameSize ? TexFilter::Point : TexFilter::Linear);
       }
     }
     ctx_->SwapBuffers();
@@ -119,20 +119,23 @@ Result Device::Present() {
     if (!presented_)
       presented_.reset(new Texture(ctx_, presentWidth_, presentHeight_, 1, usage::kRenderTarget,
                                    Format::A8R8G8B8, Pool::Default));
-    Blit(backBuffer_, whole, presented_.get(), 0, shown, false, filter);
+    CopyWithQuad(presented_.get(), whole, shown, filter);
   }
   glFlush();
   return Result::Ok;
 }
 
-void Device::CopyToWindow(const Rect& from, const Rect& to, TexFilter filter) {
+void Device::CopyWithQuad(const Texture* dest, const Rect& from, const Rect& to,
+                          TexFilter filter) {
   const uint32_t program = shaders_->WindowCopy();
   if (!program) {  // the driver's blit does the same, only slower to start
-    Blit(backBuffer_, from, nullptr, 0, to, true, filter);
+    Blit(backBuffer_, from, dest, 0, to, !dest, filter);
     return;
   }
   ctx_->MakeCurrent();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, dest ? drawFbo_ : 0);
+  if (dest)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dest->GlName(), 0);
   gl_.framebuffer = ~0u;
   glViewport(to.left, to.top, to.Width(), to.Height());
   gl_.viewportW = gl_.viewportH = 0;  // the next target binding sets the viewport again
@@ -160,10 +163,14 @@ void Device::CopyToWindow(const Rect& from, const Rect& to, TexFilter filter) {
   glSamplerParameteri(windowSampler_, GL_TEXTURE_MAG_FILTER, f);
   glBindSampler(0, windowSampler_);
   const float w = float(frame->Width()), h = float(frame->Height());
-  glUniform4f(glGetUniformLocation(program, "u_from"), float(from.left) / w, float(from.top) / h,
-              float(from.right) / w, float(from.bottom) / h);
+  // A texture keeps its top row first, at GL's bottom: no flip.
+  const float top = float(dest ? from.bottom : from.top) / h;
+  const float bottom = float(dest ? from.top : from.bottom) / h;
+  glUniform4f(glGetUniformLocation(program, "u_from"), float(from.left) / w, top,
+              float(from.right) / w, bottom);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glBindSampler(0, samplers_[0]);
+  if (dest) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   ++stats_.copies;
 }
 

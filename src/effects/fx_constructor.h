@@ -2,6 +2,7 @@
 // Screen effects: a compiled effect drawn over the slide's picture through a painted brush, the
 // brush kept in the document resources under the effect's GUID.
 #include <memory>
+#include <vector>
 
 #include "constructors/view_obj_ctrl.h"
 #include "document/file_link.h"
@@ -43,9 +44,11 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   // The only pixels the effect changes: the brush's painted texels and the reach of its
   // filtering; the whole picture without a brush (the effect then reads no mask).
   UvRect painted;
+  // Where the effect draws: the painted rectangle, or bands of it that leave out empty parts.
+  std::vector<UvRect> paintedBands{UvRect{}};
 
  protected:
   // The step every effect ends its Apply with: brush and scene bound, the technique chosen by
-  // useScene, the picture quad drawn with every pass inside the painted rectangle.
+  // useScene, the picture quad drawn with every pass inside the painted bands.
   void DrawThroughEffect(DS_2D_Light& light);
 };

@@ -243,7 +243,7 @@ void DS_FlameLight::DrawFinal() {
     effect.SetTexture("SceneTex", scene);
     effect.SetTexture("Bumpmap", heatHaze.distortion);
     effect.SetTechnique("BumpmapDistortLow2");
-    DrawWithEffect(heatHaze.quad, effect, UvRect{});
+    DrawWithEffect(heatHaze.quad, effect, {UvRect{}});
   }
   d->SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::None));
   DS_2D_Light::DrawFinal();

@@ -473,21 +473,30 @@ void DS_2D_Light::DrawVertexColoured(gfx::Device& d, const DS_SimpleMesh<DX_V::P
 }
 
 void DS_2D_Light::DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect,
-                                 const UvRect& area) {
+                                 const std::vector<UvRect>& areas) {
   gfx::Device* d = Device();
   if (!d) return;
-  const gfx::Rect pixels = TargetPixels(area);
-  if (pixels.Empty()) return;
+  // Areas given top to bottom may share the row of pixels where they meet: it is drawn once,
+  // with the upper area, since a blending pass drawn twice would blend twice.
+  std::vector<gfx::Rect> pixels;
+  for (const UvRect& area : areas) {
+    gfx::Rect r = TargetPixels(area);
+    if (!pixels.empty()) r.top = std::max(r.top, pixels.back().bottom);
+    if (!r.Empty()) pixels.push_back(r);
+  }
+  if (pixels.empty()) return;
   // Texel centres: where the effect leaves the picture in place it copies it exactly.
   UsePlacementCameraAtTexelCentres(*d, mesh.world);
   // Fixed-function vertex processing unless a pass brings its own vertex program.
   d->SetVertexShader(nullptr);
-  d->SetScissorRect(pixels);
   d->SetRenderState(RenderState::ScissorTestEnable, 1);
   const uint32_t passes = effect.Begin();
   for (uint32_t p = 0; p < passes; ++p) {
     if (!effect.BeginPass(p)) continue;
-    mesh.Draw(*d);
+    for (const gfx::Rect& r : pixels) {
+      d->SetScissorRect(r);
+      mesh.Draw(*d);
+    }
     effect.EndPass();
   }
   effect.End();

@@ -37,9 +37,10 @@ class DS_2D_Light : public DS_IOF_Item {
   // Placement markers: the quad untextured (textureSet 0) or one marker texture per corner.
   virtual void DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int textureSet,
                                 bool fullAlpha);
-  // The mesh drawn with every pass of the effect, changing pixels inside `area` only.
+  // The mesh drawn with every pass of the effect, changing pixels inside the areas only (bands
+  // from top to bottom).
   virtual void DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect,
-                              const UvRect& area);
+                              const std::vector<UvRect>& areas);
   virtual void DrawMeshList(const DS_MeshPart& part);
   virtual void DrawSpriteArray(const DS_SpriteArrayObj& array);
   // The part's instances are its frame's children.

@@ -106,10 +106,15 @@ TEST_F(ServicesTest, EffectsDrawTheMeshOnceForEachPass) {
   for (int k = 0; k < 4; ++k) v[k] = {xy[k][0], xy[k][1], 0, 0, 0};
   mesh.Unlock();
   mesh.world = math::Translation(100, 0, 0);
-  light.DrawWithEffect(mesh, *fx, UvRect{});
+  light.DrawWithEffect(mesh, *fx, {UvRect{}});
   const gfx::Image shot = Shot();
   EXPECT_TRUE(Near(PixelAt(shot, 120, 20), {128, 0, 0}, 3));  // two passes of 0.25, added
   EXPECT_TRUE(Near(PixelAt(shot, 20, 20), {0, 0, 0}));
+  // In bands that meet inside a row of pixels across the mesh, each pixel is still drawn once
+  // per pass: the same picture.
+  Clear();
+  light.DrawWithEffect(mesh, *fx, {UvRect{0, 0, 1, 0.171f}, UvRect{0, 0.171f, 1, 1}});
+  EXPECT_TRUE(Shot().levels == shot.levels);
 }
 
 TEST_F(ServicesTest, PlacementMarkersShowEachCornersTextureAtFullAlpha) {

@@ -241,12 +241,23 @@ TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnl
 }
 
 // Each module effect through a slide, over the picture or over a copy of the scene, with a brush
-// painted on the left half: inside it the effect changes the picture as it should; outside it
-// the frame is the scene without the effect, to the bit.
+// painted on the left half, and with one painted in two opposite corners (drawn in bands that
+// leave out the empty corners): inside the brush the effect changes the picture as it should;
+// outside it the frame is the scene without the effect, to the bit.
 TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRestExact) {
-  gfx::Image mask{gfx::Format::A8, 16, 16, {std::vector<uint8_t>(256)}};
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 8; ++x) mask.levels[0][size_t(y) * 16 + x] = 255;
+  struct Brush {
+    const char* what;
+    std::function<bool(int x, int y)> painted;  // in the 16 x 16 mask
+    std::vector<std::pair<int, int>> inside;    // pixels of the 160 x 120 frame
+    std::vector<gfx::Rect> outside;             // beyond the filter's reach of every painted texel
+    bool banded;
+  } brushes[] = {
+      {"left half", [](int x, int) { return x < 8; }, {{10, 30}, {20, 60}, {30, 90}},
+       {{85, 0, 160, 120}}, false},
+      {"top-left and bottom-right corners",
+       [](int x, int y) { return (x < 8 && y < 6) || (x >= 8 && y >= 10); },
+       {{10, 15}, {30, 30}, {90, 90}, {110, 110}}, {{85, 0, 160, 70}, {0, 50, 75, 120}}, true},
+  };
   const float amplitude = 0.1f, frequency = 1 / 0.026f, speed = 10, seconds = 1.0f;
   // The picture's red at x is x + 48 and its green at y is 2y (from the fixture).
   struct Kind {
@@ -301,25 +312,36 @@ TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRes
     return Shot();
   };
   const gfx::Image scene = frame(nullptr);
-  for (const Kind& kind : kinds) {
-    const DS_HLSLEffectFile link = AddEffect(
-        kind.number, rt::ReadAsset("modules/common_res.dll/RCDATA/" +
-                                             std::to_string(kind.number) + ".fx"));
-    for (int32_t useScene : {0, 1}) {
-      SCOPED_TRACE(testing::Message() << kind.what << ", useScene " << useScene);
-      std::unique_ptr<DS_FX_Constructor> effect = kind.make();
-      effect->effectLink = link;
-      effect->useScene.value = useScene;
-      resources.GetBrushTexture(effect->brushGuid) = d().CreateTextureFromImage(mask);
-      const gfx::Image shot = frame(std::move(effect));
-      for (int py : {30, 60, 90})
-        for (int px : {10, 20, 30})
+  std::vector<DS_HLSLEffectFile> links;
+  for (const Kind& kind : kinds)
+    links.push_back(AddEffect(kind.number, rt::ReadAsset("modules/common_res.dll/RCDATA/" +
+                                                         std::to_string(kind.number) + ".fx")));
+  for (const Brush& brush : brushes) {
+    gfx::Image mask{gfx::Format::A8, 16, 16, {std::vector<uint8_t>(256)}};
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) mask.levels[0][size_t(y) * 16 + x] = brush.painted(x, y) ? 255 : 0;
+    const gfx::TexturePtr texture = d().CreateTextureFromImage(mask);
+    DS_WavesFX probe;
+    probe.SetMaskTexture(texture);
+    EXPECT_EQ(probe.paintedBands.size() > 1, brush.banded) << brush.what;
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+      const Kind& kind = kinds[k];
+      for (int32_t useScene : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << brush.what << ": " << kind.what << ", useScene "
+                                        << useScene);
+        std::unique_ptr<DS_FX_Constructor> effect = kind.make();
+        effect->effectLink = links[k];
+        effect->useScene.value = useScene;
+        resources.GetBrushTexture(effect->brushGuid) = texture;
+        const gfx::Image shot = frame(std::move(effect));
+        for (const auto& [px, py] : brush.inside)
           EXPECT_TRUE(Near(PixelAt(shot, px, py), kind.inside(px, py), 3)) << px << "," << py;
-      // The brush's texels reach x = 8.5 / 16 of the picture through filtering: from pixel 85
-      // on, every pixel is the scene's.
-      for (int y = 0; y < 120; ++y)
-        for (int x = 85; x < 160; ++x)
-          ASSERT_TRUE(Near(PixelAt(shot, x, y), PixelAt(scene, x, y), 0)) << x << "," << y;
+        // (The brush's texels reach half a texel, 5 x 3.75 pixels, further through filtering.)
+        for (const gfx::Rect& out : brush.outside)
+          for (int y = out.top; y < out.bottom; ++y)
+            for (int x = out.left; x < out.right; ++x)
+              ASSERT_TRUE(Near(PixelAt(shot, x, y), PixelAt(scene, x, y), 0)) << x << "," << y;
+      }
     }
   }
 }

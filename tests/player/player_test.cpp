@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -44,6 +46,11 @@ std::vector<uint8_t> Png(int w, int h, uint32_t rgb) {
   return out;
 }
 
+// Each test runs in a process of its own, side by side with others: files of its own.
+std::string TempPath(const std::string& name) {
+  return testing::TempDir() + "player_test_" + std::to_string(getpid()) + "_" + name;
+}
+
 // One slide: a plain light over a 4:3 red picture (cut short when damaged), and optionally a
 // shoal of green fish.
 std::string WriteScene(const std::string& name, bool withFish, bool damagedPicture = false) {
@@ -74,7 +81,7 @@ std::string WriteScene(const std::string& name, bool withFish, bool damagedPictu
   }
   document.root->slides.emplace_back(slide);
   const std::vector<uint8_t> bytes = doc::WriteDocumentBytes(document);
-  const std::string path = testing::TempDir() + name;
+  const std::string path = TempPath(name);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return path;
@@ -106,7 +113,7 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 player::SnapshotOptions Options(const std::string& scene, const std::string& out) {
   player::SnapshotOptions o;
   o.scene = scene;
-  o.output = testing::TempDir() + out;
+  o.output = TempPath(out);
   o.width = 160;
   o.height = 90;
   o.at = 1.0;
@@ -164,7 +171,7 @@ TEST(Snapshot, ADamagedPictureLeavesOnlyItselfOutAndIsReported) {
 
 TEST(CheckDocument, SaysWhyADocumentCannotBePlayed) {
   player::DS_Player player(player::DS_Player::Headless([] { return 0.0; }, 16, 16));
-  const std::string bad = testing::TempDir() + "not_a_scene.scene";
+  const std::string bad = TempPath("not_a_scene.scene");
   std::ofstream(bad) << "not a scene";
   const struct {
     std::string path;
@@ -188,7 +195,7 @@ TEST(CheckDocument, SaysWhyADocumentCannotBePlayed) {
 }
 
 TEST(Snapshot, BadDocumentFailsWithStatusOne) {
-  const std::string path = testing::TempDir() + "bad.scene";
+  const std::string path = TempPath("bad.scene");
   std::ofstream(path) << "not a scene";
   player::SnapshotOptions o = Options(path, "bad.png");
   EXPECT_EQ(player::RunSnapshot(o), 1);
@@ -390,7 +397,7 @@ class EveryClassTest : public testing::Test {
     }
     document.root->slides.emplace_back(slide);
     const std::vector<uint8_t> bytes = doc::WriteDocumentBytes(document);
-    const std::string path = testing::TempDir() + "every_class.scene";
+    const std::string path = TempPath("every_class.scene");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;

@@ -32,7 +32,7 @@ mkdir -p "$XDG_CONFIG_HOME/Quillmere/Scenewright"
 printf '[Scenewright]\nShow dialog=0\n' >"$XDG_CONFIG_HOME/Quillmere/Scenewright/settings.ini"
 export NO_AT_BRIDGE=1
 
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1920x1080x24 -br -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1920x1080x24 -br -nolisten tcp -noreset >/dev/null 2>&1 &
 XVFB=$!
 export DISPLAY=:$DISPLAY_NUMBER
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done

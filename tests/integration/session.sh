@@ -6,7 +6,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 # --- the desktop: X server, window manager, tray host
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
 PIDS+=($!)
 # (Generous waits: on a busy machine the desktop's pieces can take a while to come up.)
 wait_for 30 test -s "$WORK/display" || { echo "Xvfb did not start"; exit 1; }

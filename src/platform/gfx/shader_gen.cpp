@@ -92,6 +92,23 @@ uint32_t Compile(GLenum type, const std::string& src) {
   return sh;
 }
 
+// The two stages linked, colour output "fragColor"; 0 on failure.
+uint32_t Link(uint32_t vertex, uint32_t fragment) {
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vertex);
+  glAttachShader(p, fragment);
+  glBindFragDataLocation(p, 0, "fragColor");
+  glLinkProgram(p);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (ok) return p;
+  char log[2048] = {};
+  glGetProgramInfoLog(p, sizeof log, nullptr, log);
+  ReportOnce("program does not link", log);
+  glDeleteProgram(p);
+  return 0;
+}
+
 // ---- generated vertex stage ----
 
 std::string TexInput(const VertexKey& k, int set) {
@@ -358,21 +375,7 @@ in vec2 v_uv;
 out vec4 fragColor;
 void main() { fragColor = texture(u_frame, v_uv); }
 )");
-  if (vs && fs) {
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glBindFragDataLocation(p, 0, "fragColor");
-    glLinkProgram(p);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (ok) {
-      windowCopy_ = p;
-    } else {
-      ReportOnce("program does not link", "the window copy");
-      glDeleteProgram(p);
-    }
-  }
+  if (vs && fs) windowCopy_ = Link(vs, fs);
   if (vs) glDeleteShader(vs);
   if (fs) glDeleteShader(fs);
   return windowCopy_;
@@ -412,18 +415,8 @@ LinkedProgram* ShaderCache::Get(const VertexKey& vkIn, const Program* vs, const 
   auto [it, inserted] = links_.try_emplace({vid, fid});
   LinkedProgram& lp = it->second;
   if (inserted) {
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vsh);
-    glAttachShader(p, fsh);
-    glBindFragDataLocation(p, 0, "fragColor");
-    glLinkProgram(p);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      glGetProgramInfoLog(p, sizeof log, nullptr, log);
-      ReportOnce("program does not link", log);
-      glDeleteProgram(p);
+    const GLuint p = Link(vsh, fsh);
+    if (!p) {
       lp.program = 0;
     } else {
       lp.program = p;

@@ -3,6 +3,8 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -131,15 +133,28 @@ std::shared_ptr<GlContext> GlContext::CreateForX11(void* nativeDisplay, unsigned
   return c;
 }
 
+namespace {
+// The context this thread last made current, by serial number (never reused, unlike an
+// address). Asking EGL instead costs a system call each time: the vendor-neutral dispatcher
+// checks for a fork on every call, and the device asks before nearly every GL call.
+thread_local uint64_t tCurrent = 0;
+std::atomic<uint64_t> gNextSerial{1};
+}  // namespace
+
+GlContext::GlContext() : serial_(gNextSerial++) {}
+
 GlContext::~GlContext() {
-  if (eglGetCurrentContext() == context_)
+  if (tCurrent == serial_ || eglGetCurrentContext() == context_) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    tCurrent = 0;
+  }
   if (surface_) eglDestroySurface(display_, surface_);
   eglDestroyContext(display_, context_);
 }
 
 void GlContext::MakeCurrent() {
-  if (eglGetCurrentContext() != context_) eglMakeCurrent(display_, surface_, surface_, context_);
+  if (tCurrent == serial_) return;
+  tCurrent = eglMakeCurrent(display_, surface_, surface_, context_) ? serial_ : 0;
 }
 
 void GlContext::SwapBuffers() {

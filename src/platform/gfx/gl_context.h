@@ -1,6 +1,7 @@
 #pragma once
 // An OpenGL 3.3 core context through EGL: surfaceless for off-screen devices, or bound to an X11
 // window. Device objects keep the context alive and make it current before touching GL.
+#include <cstdint>
 #include <memory>
 
 namespace gfx {
@@ -22,7 +23,8 @@ class GlContext {
   bool HasWindow() const { return surface_ != nullptr; }
 
  private:
-  GlContext() = default;
+  GlContext();
+  uint64_t serial_;
   void* display_ = nullptr;
   void* context_ = nullptr;
   void* surface_ = nullptr;

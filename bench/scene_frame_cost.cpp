@@ -6,9 +6,11 @@
 // (no SCENE or an empty one: the built-in scene; 1920 x 1080 at full quality by default)
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,65 +60,85 @@ struct QuadVertex {
   float u, v;
 };
 
-double QuadFrameCost(uint32_t w, uint32_t h, long frames) {
-  auto device = gfx::Device::CreateHeadless(w, h);
-  if (!device) return -1;
-  gfx::Image img{gfx::Format::A8R8G8B8, 1024, 1024, {std::vector<uint8_t>(1024 * 1024 * 4, 0x80)}};
-  device->SetTexture(0, device->CreateTextureFromImage(img));
-  device->SetRenderState(gfx::RenderState::Lighting, 0);
-  device->SetRenderState(gfx::RenderState::ZEnable, 0);
-  device->SetFVF(gfx::fvf::kXYZRHW | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
-  const float l = -0.5f, t = -0.5f, r = float(w) - 0.5f, b = float(h) - 0.5f;
-  const QuadVertex q[4] = {{l, b, 0, 1, 0xFFFFFFFF, 0, 1},
-                           {l, t, 0, 1, 0xFFFFFFFF, 0, 0},
-                           {r, b, 0, 1, 0xFFFFFFFF, 1, 1},
-                           {r, t, 0, 1, 0xFFFFFFFF, 1, 0}};
-  auto frame = [&] {
-    device->Clear(gfx::clear::kTarget, 0xFF000000, 1, 0);
-    device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, q, sizeof(QuadVertex));
-    device->Present();
-    device->WaitIdle();
-  };
-  for (int i = 0; i < 10; ++i) frame();
-  const double start = CpuSeconds();
-  for (long i = 0; i < frames; ++i) frame();
-  return (CpuSeconds() - start) / frames;
-}
+// One full-screen textured quad per frame on a device of its own.
+class QuadFrames {
+ public:
+  QuadFrames(uint32_t w, uint32_t h) : device_(gfx::Device::CreateHeadless(w, h)) {
+    if (!device_) return;
+    gfx::Image img{gfx::Format::A8R8G8B8, 1024, 1024,
+                   {std::vector<uint8_t>(1024 * 1024 * 4, 0x80)}};
+    device_->SetTexture(0, device_->CreateTextureFromImage(img));
+    device_->SetRenderState(gfx::RenderState::Lighting, 0);
+    device_->SetRenderState(gfx::RenderState::ZEnable, 0);
+    const float l = -0.5f, t = -0.5f, r = float(w) - 0.5f, b = float(h) - 0.5f;
+    quad_[0] = {l, b, 0, 1, 0xFFFFFFFF, 0, 1};
+    quad_[1] = {l, t, 0, 1, 0xFFFFFFFF, 0, 0};
+    quad_[2] = {r, b, 0, 1, 0xFFFFFFFF, 1, 1};
+    quad_[3] = {r, t, 0, 1, 0xFFFFFFFF, 1, 0};
+    Run(10);
+  }
+  bool Ok() const { return device_ != nullptr; }
+  // The process's CPU seconds for `frames` frames.
+  double Run(long frames) {
+    const double start = CpuSeconds();
+    for (long i = 0; i < frames; ++i) {
+      device_->SetFVF(gfx::fvf::kXYZRHW | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+      device_->Clear(gfx::clear::kTarget, 0xFF000000, 1, 0);
+      device_->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, quad_, sizeof(QuadVertex));
+      device_->Present();
+      device_->WaitIdle();
+    }
+    return CpuSeconds() - start;
+  }
 
-// The scene's frames on a synthetic clock at the default pacing: the process's CPU per frame,
-// and this thread's per frame for moving and for drawing.
+ private:
+  std::shared_ptr<gfx::Device> device_;
+  QuadVertex quad_[4] = {};
+};
+
+// The process's CPU per frame, and this thread's per frame for moving and for drawing.
 struct SceneCost {
   double frame = -1, move = 0, draw = 0;
 };
 
-SceneCost SceneFrameCost(const Options& o, uint32_t w, uint32_t h, long frames) {
-  double now = 0;
-  player::DS_Player player(player::DS_Player::Headless([&now] { return now; }, w, h));
-  std::string error;
-  if (!player.Create(0) || !player.Load(o.scene, &error)) {
-    std::fprintf(stderr, "cannot play the scene: %s\n", error.c_str());
-    return {};
+// The scene's frames on a synthetic clock at the default pacing.
+class SceneFrames {
+ public:
+  SceneFrames(const Options& o, uint32_t w, uint32_t h)
+      : player_(player::DS_Player::Headless([this] { return now_; }, w, h)) {
+    std::string error;
+    if (!player_.Create(0) || !player_.Load(o.scene, &error)) {
+      std::fprintf(stderr, "cannot play the scene: %s\n", error.c_str());
+      return;
+    }
+    player_.Start();
+    player_.SetStretch(true);
+    player_.SetRenderQuality(o.quality);
+    ok_ = true;
+    Run(30);
   }
-  player.Start();
-  player.SetStretch(true);
-  player.SetRenderQuality(o.quality);
-  SceneCost cost;
-  auto frame = [&] {
-    now += 0.030;
-    player.RenderFrame();
-    cost.move += player.LastFrameCost().moveCpu;
-    cost.draw += player.LastFrameCost().drawCpu;
-    player.Device()->WaitIdle();
-  };
-  for (int i = 0; i < 30; ++i) frame();
-  cost.move = cost.draw = 0;
-  const double start = CpuSeconds();
-  for (long i = 0; i < frames; ++i) frame();
-  cost.frame = (CpuSeconds() - start) / frames;
-  cost.move /= frames;
-  cost.draw /= frames;
-  return cost;
-}
+  bool Ok() const { return ok_; }
+  // The process's CPU seconds for `frames` frames; this thread's time moving and drawing is
+  // added to `cost`.
+  double Run(long frames, SceneCost* cost = nullptr) {
+    const double start = CpuSeconds();
+    for (long i = 0; i < frames; ++i) {
+      now_ += 0.030;
+      player_.RenderFrame();
+      if (cost) {
+        cost->move += player_.LastFrameCost().moveCpu;
+        cost->draw += player_.LastFrameCost().drawCpu;
+      }
+      player_.Device()->WaitIdle();
+    }
+    return CpuSeconds() - start;
+  }
+
+ private:
+  double now_ = 0;
+  player::DS_Player player_;
+  bool ok_ = false;
+};
 
 }  // namespace
 
@@ -129,18 +151,47 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* quality[] = {"full", "balanced", "light"};
-  const double quad = QuadFrameCost(o.width, o.height, o.frames);
-  const SceneCost scene = SceneFrameCost(o, o.width, o.height, o.frames);
+  // The quad and the scene take turns in rounds, so a machine whose speed drifts (other work,
+  // a virtual machine's neighbours) slows both alike; the ratio is the median of the rounds'.
+  constexpr long kRounds = 9;
+  const long perRound = std::max(1L, o.frames / kRounds);
+  double quadTotal = 0, sceneTotal = 0;
+  std::vector<double> ratios;
+  {
+    QuadFrames quadFrames(o.width, o.height);
+    SceneFrames sceneFrames(o, o.width, o.height);
+    if (!quadFrames.Ok() || !sceneFrames.Ok()) return 1;
+    for (long r = 0; r < kRounds; ++r) {
+      const double q = quadFrames.Run(perRound), s = sceneFrames.Run(perRound);
+      quadTotal += q;
+      sceneTotal += s;
+      if (q > 0) ratios.push_back(s / q);
+    }
+  }
+  if (ratios.empty()) return 1;
+  std::sort(ratios.begin(), ratios.end());
+  const double quad = quadTotal / double(kRounds * perRound);
+  SceneCost scene;
+  scene.frame = sceneTotal / double(kRounds * perRound);
   // Small frames are quick: more of them for a steady figure, at full quality.
   Options full = o;
   full.quality = player::RenderQuality::kFull;
-  const SceneCost small = SceneFrameCost(full, 64, 36, 4 * o.frames);
+  SceneCost small;
+  {
+    SceneFrames smallFrames(full, 64, 36);
+    if (!smallFrames.Ok()) return 1;
+    const long n = 4 * o.frames;
+    small.frame = smallFrames.Run(n, &small) / double(n);
+    small.move /= double(n);
+    small.draw /= double(n);
+  }
   if (quad <= 0 || scene.frame <= 0 || small.frame <= 0) return 1;
   std::printf("%ux%u, %s quality\n", o.width, o.height, quality[uint32_t(o.quality)]);
   std::printf("full-screen textured quad: %8.3f ms CPU per frame\n", quad * 1e3);
   std::printf("%-26s %8.3f ms CPU per frame\n", o.scene.empty() ? "built-in scene:" : "scene:",
               scene.frame * 1e3);
-  std::printf("ratio scene / quad:        %8.2f\n", scene.frame / quad);
+  std::printf("ratio scene / quad:        %8.2f  (median of %zu rounds; %.2f to %.2f)\n",
+              ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
   std::printf("at 64x36, per frame:       update %.3f ms, draw submission %.3f ms CPU\n",
               small.move * 1e3, small.draw * 1e3);
   return 0;

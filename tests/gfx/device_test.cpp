@@ -650,3 +650,22 @@ TEST_F(DeviceTest, ASmallerBackBufferIsPresentedScaledToTheFullSize) {
   EXPECT_GT(PixelAt(shown, 16, 8).r, 0);  // filtered where the halves meet
   EXPECT_LT(PixelAt(shown, 16, 8).r, 255);
 }
+
+// Devices each keep their own context; a device's calls must land in its own even when another
+// device was used in between, or was destroyed and a new one took its place.
+TEST(DeviceContexts, InterleavedDevicesDrawIntoTheirOwnTargets) {
+  auto a = Device::CreateHeadless(8, 8);
+  auto b = Device::CreateHeadless(8, 8);
+  if (!a || !b) GTEST_SKIP() << "no headless GL context";
+  a->Clear(clear::kTarget, 0xFFFF0000, 1, 0);
+  b->Clear(clear::kTarget, 0xFF00FF00, 1, 0);
+  EXPECT_TRUE(Near(PixelAt(a->ReadBackBuffer(), 3, 3), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(b->ReadBackBuffer(), 3, 3), {0, 255, 0, 255}, 0));
+  a.reset();
+  auto c = Device::CreateHeadless(8, 8);
+  ASSERT_TRUE(c);
+  b->Clear(clear::kTarget, 0xFF0000FF, 1, 0);
+  c->Clear(clear::kTarget, 0xFFFFFFFF, 1, 0);
+  EXPECT_TRUE(Near(PixelAt(b->ReadBackBuffer(), 3, 3), {0, 0, 255, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(c->ReadBackBuffer(), 3, 3), {255, 255, 255, 255}, 0));
+}

@@ -280,7 +280,33 @@ void DS_2D_Light::DrawBackground() {
   UsePlacementCameraAtTexelCentres(*d, pictureQuad.world);
   d->SetTexture(0, pictureQuad.image.texture);
   d->SetVertexShader(nullptr);
+  // A picture landing texel for pixel reads the same through point sampling, which a software
+  // renderer does in half the time of linear filtering.
+  using gfx::SamplerState;
+  const bool exact = PictureLandsTexelForPixel();
+  const uint32_t filters[2] = {d->GetSamplerState(0, SamplerState::MinFilter),
+                               d->GetSamplerState(0, SamplerState::MagFilter)};
+  if (exact) {
+    d->SetSamplerState(0, SamplerState::MinFilter, uint32_t(gfx::TexFilter::Point));
+    d->SetSamplerState(0, SamplerState::MagFilter, uint32_t(gfx::TexFilter::Point));
+  }
   pictureQuad.Draw(*d);
+  if (exact) {
+    d->SetSamplerState(0, SamplerState::MinFilter, filters[0]);
+    d->SetSamplerState(0, SamplerState::MagFilter, filters[1]);
+  }
+}
+
+bool DS_2D_Light::PictureLandsTexelForPixel() const {
+  const TextureInfo& image = pictureQuad.image;
+  if (!image.texture || image.texture->Width() != image.width ||
+      image.texture->Height() != image.height || !(pictureQuad.world == math::Identity()))
+    return false;
+  float x0, y0, x1, y1;
+  PictureOnTarget(&x0, &y0, &x1, &y1);
+  auto near = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+  return near(x0, std::round(x0)) && near(y0, std::round(y0)) &&
+         near(x1 - x0, float(image.width)) && near(y1 - y0, float(image.height));
 }
 
 void DS_2D_Light::DrawFinal() {

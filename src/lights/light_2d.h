@@ -126,6 +126,8 @@ class DS_2D_Light : public DS_IOF_Item {
   void UsePlacementCameraAtTexelCentres(gfx::Device& d, const math::Matrix& objectWorld) const;
   // The picture's rectangle on the current target (the capture holds it stretched), in pixels.
   void PictureOnTarget(float* x0, float* y0, float* x1, float* y1) const;
+  // The picture's texels fall one on each pixel of the target, centre on centre.
+  bool PictureLandsTexelForPixel() const;
   // The whole pixels `area` of the picture covers on the current target.
   gfx::Rect TargetPixels(const UvRect& area) const;
   // The first frame of a picture link as the document resources resolve it; empty when the

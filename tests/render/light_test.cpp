@@ -132,6 +132,48 @@ TEST_F(LightTest, StretchedPictureFillsTheScreenAndTheViewRecordStaysFitted) {
   EXPECT_TRUE(Near(PixelAt(Shot(), 10, 40), kBlack));
 }
 
+// A picture shown at its own size lands texel for pixel, exactly, stretched or between bars; at
+// any other size it is filtered, so a pixel between two texels blends them.
+TEST_F(LightTest, APictureAtItsOwnSizeIsExactAndAtAnyOtherSizeFiltered) {
+  // Neighbouring texels differ in every channel.
+  const auto texel = [](int x, int y) {
+    return 0xFF000000u | uint32_t(x * 37 % 256) << 16 | uint32_t(y * 53 % 256) << 8 |
+           uint32_t((x + y) * 29 % 256);
+  };
+  const struct {
+    uint32_t w, h;
+    bool stretched;
+    int left, scale;
+  } cases[] = {{64, 48, true, 0, 1}, {80, 48, false, 8, 1}, {128, 96, true, 0, 2}};
+  int picture = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    Resize(c.w, c.h);
+    AddPicture(++picture, test::MakeImage(64, 48, texel));
+    auto light = MakeLight(picture, int(c.w), int(c.h), c.stretched);
+    gfx::Device& d = Context().device;
+    const uint32_t filter = d.GetSamplerState(0, gfx::SamplerState::MinFilter);
+    Clear();
+    RenderSlide(*light, {});
+    EXPECT_EQ(d.GetSamplerState(0, gfx::SamplerState::MinFilter), filter);
+    const gfx::Image shot = Shot();
+    if (c.scale == 1) {
+      // Column 0 of the picture is under the left bar's edge when there is one.
+      for (int y = 0; y < 48; ++y)
+        for (int x = 1; x < 64; ++x)
+          ASSERT_TRUE(Near(PixelAt(shot, c.left + x, y), test::Unpack(texel(x, y)), 0))
+              << x << "," << y;
+    } else {
+      // Pixel 2x + 1 samples a quarter of the way from texel x to texel x + 1 (red depends on
+      // x alone).
+      for (int x = 4; x < 60; x += 7) {
+        const int a = test::Unpack(texel(x, 0)).r, b = test::Unpack(texel(x + 1, 0)).r;
+        EXPECT_NEAR(PixelAt(shot, 2 * x + 1, 41).r, (3 * a + b) / 4, 2) << x;
+      }
+    }
+  }
+}
+
 TEST_F(LightTest, ANewPictureIsLaidOutAgain) {
   Resize(160, 90);
   AddPicture(1, Quadrants());

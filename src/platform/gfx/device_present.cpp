@@ -166,7 +166,7 @@ void Device::CopyWithQuad(const Texture* dest, const Rect& from, const Rect& to,
   // A texture keeps its top row first, at GL's bottom: no flip.
   const float top = float(dest ? from.bottom : from.top) / h;
   const float bottom = float(dest ? from.top : from.bottom) / h;
-  glUniform4f(glGetUniformLocation(program, "u_from"), float(from.left) / w, top,
+  glUniform4f(shaders_->WindowCopyFrom(), float(from.left) / w, top,
               float(from.right) / w, bottom);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glBindSampler(0, samplers_[0]);

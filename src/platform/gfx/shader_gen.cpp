@@ -376,6 +376,7 @@ out vec4 fragColor;
 void main() { fragColor = texture(u_frame, v_uv); }
 )");
   if (vs && fs) windowCopy_ = Link(vs, fs);
+  if (windowCopy_) windowCopyFrom_ = glGetUniformLocation(windowCopy_, "u_from");
   if (vs) glDeleteShader(vs);
   if (fs) glDeleteShader(fs);
   return windowCopy_;

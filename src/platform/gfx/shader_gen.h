@@ -82,6 +82,8 @@ class ShaderCache {
   // from unit 0 across the rectangle in uniform "u_from" (left, top, right, bottom as texture
   // coordinates, top row first); 0 when it does not build.
   uint32_t WindowCopy();
+  // Where that program's "u_from" is.
+  int WindowCopyFrom() const { return windowCopyFrom_; }
 
  private:
   uint32_t FixedVertex(const VertexKey& key, uint64_t* id);
@@ -100,6 +102,7 @@ class ShaderCache {
   // Node-based: pointers to linked programs stay valid as the cache grows.
   std::unordered_map<std::pair<uint64_t, uint64_t>, LinkedProgram, PairHash> links_;
   uint32_t windowCopy_ = 0;
+  int windowCopyFrom_ = -1;
   bool windowCopyTried_ = false;
 };
 

@@ -116,12 +116,18 @@ check "the next start plays the remembered scene" wait_for 10 player_said "Load 
 stop_program
 
 # --- a StatusNotifierItem host: the icon registers with it
-/usr/bin/python3 "$HERE/sni_watcher.py" "$WORK/items" &
+/usr/bin/python3 "$HERE/sni_watcher.py" "$WORK/items" 2>"$WORK/watcher.log" &
 PIDS+=($!)
+bus_names() { gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.ListNames; }
 wait_for 10 sh -c 'gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher | grep -q true' ||
   fail "the watcher owns its name"
 start_program
-check "the icon registers as a StatusNotifierItem" wait_for 10 test -s "$WORK/items"
+# 20 s: the toolkit, the bus and the item's own registration on a loaded machine.
+if ! check "the icon registers as a StatusNotifierItem" wait_for 20 test -s "$WORK/items"; then
+  running "$APP" && echo "the program runs" || echo "the program has gone"
+  echo "--- its output:"; cat "$WORK/err"; echo "--- the watcher:"; cat "$WORK/watcher.log"
+  echo "--- the bus:"; bus_names
+fi
 check "... as sceneporter, titled \"Quillmere Wallpaper Manager\"" grep -q ' sceneporter Quillmere Wallpaper Manager$' "$WORK/items"
 "$PROGRAM" --settings
 check "--settings shows the running copy's dialog" wait_for 5 dialog_visible

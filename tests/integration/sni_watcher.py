@@ -40,6 +40,7 @@ def item_property(bus, service, path, name):
 
 
 def on_call(bus, sender, path, interface, method, args, invocation):
+    print(method, "from", sender, args, file=sys.stderr, flush=True)
     if method == "RegisterStatusNotifierItem":
         (name,) = args.unpack()
         # Items name either their object path (then the sender is the service) or a bus name.

@@ -651,6 +651,41 @@ TEST_F(DeviceTest, ASmallerBackBufferIsPresentedScaledToTheFullSize) {
   EXPECT_LT(PixelAt(shown, 16, 8).r, 255);
 }
 
+// Presenting on the CPU (read back, scaled by our own code) shows what GL's own scaling shows:
+// upright, the same channels, within a level (their weights are rounded alike, not the same).
+TEST_F(DeviceTest, PresentedOnTheCpuTheFrameIsWhatGlShows) {
+  struct Case {
+    uint32_t width, height;  // the presentation size, for a 20 x 12 back buffer
+  } cases[] = {{40, 24}, {30, 18}, {13, 9}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.width << "x" << k.height);
+    auto device = Device::CreateHeadless(k.width, k.height);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->Reset({20, 12}), Result::Ok);
+    const TexturePtr noise = test::MakeTexture(*device, 20, 12, [](int x, int y) {
+      const uint32_t h = uint32_t(x * 73856093 ^ y * 19349663) * 2654435761u;
+      return test::Pack(int(h >> 24), int(h >> 16 & 255), int(h >> 8 & 255), 255);
+    });
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->SetTexture(0, noise);
+    device->SetTextureStageState(0, StageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+    device->SetTextureStageState(0, StageState::ColorArg1, ta::kTexture);
+    test::DrawRect(*device, -0.5f, -0.5f, 19.5f, 11.5f, 0xFFFFFFFF);
+    Image shown[2];
+    for (const bool cpu : {false, true}) {
+      device->PresentOnCpu(cpu);
+      ASSERT_EQ(device->Present(), Result::Ok);
+      shown[cpu] = device->ReadPresented();
+      ASSERT_EQ(shown[cpu].width, k.width);
+      ASSERT_EQ(shown[cpu].height, k.height);
+    }
+    int worst = 0;
+    for (size_t i = 0; i < shown[0].levels[0].size(); ++i)
+      worst = std::max(worst, std::abs(int(shown[0].levels[0][i]) - int(shown[1].levels[0][i])));
+    EXPECT_LE(worst, 1);
+  }
+}
+
 // Devices each keep their own context; a device's calls must land in its own even when another
 // device was used in between, or was destroyed and a new one took its place.
 TEST(DeviceContexts, InterleavedDevicesDrawIntoTheirOwnTargets) {

@@ -1,5 +1,6 @@
 // The same drawing code presented into a real X11 window (Xvfb in the test run), read back with
 // a screenshot of the window.
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -99,6 +100,29 @@ TEST(X11Test, WindowShowsWhatTheBackBufferHolds) {
     const int wrong = wrongPixels(40);
     EXPECT_GE(wrong, 0);
     EXPECT_LT(wrong, int(w * h / 20)) << "half-size back buffer";
+    // The CPU way (read back, scaled by our own code, put through X) shows in the window what
+    // GL's own scaling draws there: over the whole window, and into two monitors' rectangles
+    // side by side, each taking the whole frame at its own size.
+    for (const bool twoMonitors : {false, true}) {
+      SCOPED_TRACE(twoMonitors ? "two monitors" : "the whole window");
+      PresentParameters p = device->GetPresentParameters();
+      p.outputs.clear();
+      if (twoMonitors) p.outputs = {{0, 0, w / 2, h}, {int32_t(w / 2), 0, w / 2, h}};
+      p.windowHeight = h;
+      ASSERT_EQ(device->Reset(p), Result::Ok);
+      DrawScene(*device, w / 2, h / 2, tex);
+      std::vector<uint8_t> shots[2];
+      for (const bool cpu : {false, true}) {
+        device->PresentOnCpu(cpu);
+        ASSERT_EQ(device->Present(), Result::Ok);
+        shots[cpu] = window->Screenshot();
+        ASSERT_EQ(shots[cpu].size(), size_t(w) * h * 4);
+      }
+      int worst = 0;
+      for (size_t i = 0; i < shots[0].size(); ++i)
+        worst = std::max(worst, std::abs(int(shots[0][i]) - int(shots[1][i])));
+      EXPECT_LE(worst, 1);
+    }
     device.reset();
   }
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/cpu_scale.h"
 #include "platform/gfx/format.h"
 #include "platform/gfx/types.h"
 #include "platform/image/image.h"
@@ -318,6 +319,10 @@ class Device {
   // Shows the back buffer: scaled to the window with linear filtering when it is smaller than
   // the window (a headless device scales into its presentation surface instead).
   Result Present();
+  // Whether Present reads the frame back and copies or scales it on the CPU (into the window
+  // through X) instead of drawing it with GL: on by default with a software renderer, where a
+  // full-screen draw costs several times more. Either way the same pixels, within one level.
+  void PresentOnCpu(bool on) { cpuPresent_ = on; }
   // Blocks until the device has finished every draw issued so far.
   void WaitIdle();
 
@@ -428,6 +433,10 @@ class Device {
   // than a blit: the driver's blit program is built anew in every run (about 45 ms of the first
   // frame in software), ours comes from the shader cache; and its quad scales a little cheaper.
   void CopyWithQuad(const Texture* dest, const Rect& from, const Rect& to, TexFilter filter);
+  // Present's CPU way: the back buffer read back and put into the window through X, each
+  // monitor's rectangle a strip at a time, scaled where it differs from the back buffer; or,
+  // headless, scaled into presentedImage_. False when the window cannot take our pixels.
+  bool PresentWithCpu();
 
   std::shared_ptr<GlContext> ctx_;
   std::unique_ptr<ShaderCache> shaders_;
@@ -438,6 +447,11 @@ class Device {
   SurfacePtr depthStencil_;
   SurfacePtr autoDepth_;
   TexturePtr presented_;  // headless presentation surface when the back buffer is scaled
+  bool cpuPresent_ = false;
+  std::vector<uint8_t> cpuFrame_;  // the whole frame read back, when it is shown scaled
+  std::vector<uint8_t> cpuStrip_;  // rows of the window on their way to X
+  LinearScaler scaler_;
+  Image presentedImage_;  // headless, what a scaled Present showed on the CPU way
   uint32_t fbo_ = 0, readFbo_ = 0, drawFbo_ = 0;
   uint32_t vao_ = 0;
   uint32_t upBuffer_ = 0;

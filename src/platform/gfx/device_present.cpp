@@ -1,5 +1,8 @@
 // The device's life: creation on a context, the back buffer, presentation, loss and reset.
 #include "platform/gfx/device.h"
+
+#include <algorithm>
+
 #include "platform/gfx/device_gl.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/shader_gen.h"
@@ -46,6 +49,7 @@ bool Device::Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t heigh
   shaders_ = std::make_unique<ShaderCache>();
   presentWidth_ = width;
   presentHeight_ = height;
+  cpuPresent_ = ctx_->Software();
   glGenFramebuffers(1, &fbo_);
   glGenFramebuffers(1, &readFbo_);
   glGenFramebuffers(1, &drawFbo_);
@@ -88,7 +92,7 @@ void Device::CreateBackBuffer(uint32_t width, uint32_t height) {
   depthStencil_ = autoDepth_;
   dirty_ |= kDirtyTargets;
   // A back buffer of the presentation size is shown as it is.
-  if (width == presentWidth_ && height == presentHeight_) presented_.reset();
+  if (width == presentWidth_ && height == presentHeight_) presented_.reset(), presentedImage_ = {};
 }
 
 Result Device::Present() {
@@ -98,6 +102,10 @@ Result Device::Present() {
   const Rect shown{0, 0, int32_t(presentWidth_), int32_t(presentHeight_)};
   const TexFilter filter = whole == shown ? TexFilter::Point : TexFilter::Linear;
   if (ctx_->HasWindow()) {
+    if (cpuPresent_) {
+      if (PresentWithCpu()) return Result::Ok;
+      cpuPresent_ = false;  // the window cannot take our pixels: GL shows them from now on
+    }
     // The only flip: window rows run bottom-up in GL.
     if (params_.outputs.empty()) {
       CopyWithQuad(nullptr, whole, shown, filter);
@@ -116,6 +124,12 @@ Result Device::Present() {
     return Result::Ok;
   }
   if (!(whole == shown)) {
+    if (cpuPresent_) {
+      presented_.reset();
+      PresentWithCpu();
+      return Result::Ok;
+    }
+    presentedImage_ = {};
     if (!presented_)
       presented_.reset(new Texture(ctx_, presentWidth_, presentHeight_, 1, usage::kRenderTarget,
                                    Format::A8R8G8B8, Pool::Default));
@@ -123,6 +137,65 @@ Result Device::Present() {
   }
   glFlush();
   return Result::Ok;
+}
+
+// Rows put into the window at a time: the strip's buffer stays small whatever the screen.
+constexpr uint32_t kStripRows = 64;
+
+bool Device::PresentWithCpu() {
+  const TexturePtr& frame = backBuffer_->GetTexture();
+  const uint32_t w = frame->Width(), h = frame->Height();
+  std::vector<WindowRect> outputs = params_.outputs;
+  if (outputs.empty()) outputs.push_back({0, 0, presentWidth_, presentHeight_});
+  const bool scaled = !ctx_->HasWindow() || std::any_of(outputs.begin(), outputs.end(),
+                                                        [&](const WindowRect& out) {
+                                                          return out.width != w || out.height != h;
+                                                        });
+  // Scaling reads the whole frame; a frame shown at its own size is read a strip at a time.
+  if (scaled) {
+    cpuFrame_.resize(size_t(w) * h * 4);
+    const GlFormat gf = GlFormatOf(Format::A8R8G8B8);
+    glActiveTexture(kTransferUnit);
+    glBindTexture(GL_TEXTURE_2D, frame->GlName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, gf.format, gf.type, cpuFrame_.data());
+  } else {
+    std::vector<uint8_t>().swap(cpuFrame_);
+  }
+  if (!ctx_->HasWindow()) {
+    presentedImage_.format = Format::A8R8G8B8;
+    presentedImage_.width = presentWidth_;
+    presentedImage_.height = presentHeight_;
+    presentedImage_.levels.resize(1);
+    presentedImage_.levels[0].resize(size_t(presentWidth_) * presentHeight_ * 4);
+    scaler_.Scale(cpuFrame_.data(), w, h, presentedImage_.levels[0].data(), presentWidth_,
+                  presentHeight_);
+    return true;
+  }
+  if (!scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           frame->GlName(), 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_.framebuffer = ~0u;  // the next target binding sends it again
+  }
+  bool shown = true;
+  for (const WindowRect& out : outputs) {
+    cpuStrip_.resize(size_t(out.width) * std::min(kStripRows, out.height) * 4);
+    for (uint32_t row = 0; shown && row < out.height; row += kStripRows) {
+      const uint32_t rows = std::min(kStripRows, out.height - row);
+      // Texture rows, top first, are the frame buffer's rows from its bottom: no flip.
+      if (!scaled)
+        glReadPixels(0, GLint(row), GLsizei(w), GLsizei(rows), GL_BGRA, GL_UNSIGNED_BYTE,
+                     cpuStrip_.data());
+      else
+        scaler_.Scale(cpuFrame_.data(), w, h, cpuStrip_.data(), out.width, out.height, row, rows);
+      shown = ctx_->PutImage(cpuStrip_.data(), out.width, rows, out.x, out.y + int32_t(row));
+    }
+  }
+  if (!scaled)
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  return shown;
 }
 
 void Device::CopyWithQuad(const Texture* dest, const Rect& from, const Rect& to,
@@ -188,6 +261,7 @@ Image Device::GetRenderTargetData(const SurfacePtr& surface) const {
 Image Device::ReadBackBuffer() const { return GetRenderTargetData(backBuffer_); }
 
 Image Device::ReadPresented() const {
+  if (!presentedImage_.empty()) return presentedImage_;
   if (!presented_) return ReadBackBuffer();
   ctx_->MakeCurrent();
   return presented_->ReadLevel(0);

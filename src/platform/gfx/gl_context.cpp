@@ -1,5 +1,7 @@
 #include "platform/gfx/gl_context.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
@@ -57,6 +59,7 @@ std::shared_ptr<GlContext> GlContext::CreateSurfaceless() {
   c->display_ = display;
   c->context_ = ctx;
   c->MakeCurrent();
+  c->FindRenderer();
   return c;
 }
 
@@ -129,8 +132,57 @@ std::shared_ptr<GlContext> GlContext::CreateForX11(void* nativeDisplay, unsigned
   c->display_ = setup.display;
   c->context_ = setup.context;
   c->surface_ = surface;
+  c->xDisplay_ = nativeDisplay;
+  c->xWindow_ = window;
   c->MakeCurrent();
+  c->FindRenderer();
   return c;
+}
+
+void GlContext::FindRenderer() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string renderer = name ? name : "";
+  software_ = renderer.find("llvmpipe") != std::string::npos ||
+              renderer.find("softpipe") != std::string::npos ||
+              renderer.find("Software Rasterizer") != std::string::npos;
+}
+
+bool GlContext::PutImage(const uint8_t* pixels, uint32_t width, uint32_t height, int32_t x,
+                         int32_t y) {
+  auto* display = static_cast<Display*>(xDisplay_);
+  if (!display || put_ == Put::kNo || !width || !height) return false;
+  if (put_ == Put::kUnknown) {
+    // A true-colour window of 24 or 32 bits whose pixels are 32-bit words, least significant
+    // byte first: blue, green, red, then alpha or padding, as our pixels are.
+    XWindowAttributes a{};
+    const bool ok = XGetWindowAttributes(display, xWindow_, &a) && a.visual &&
+                    (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xFF0000 &&
+                    a.visual->green_mask == 0xFF00 && a.visual->blue_mask == 0xFF &&
+                    ImageByteOrder(display) == LSBFirst;
+    int bitsPerPixel = 0;
+    if (ok) {
+      int count = 0;
+      if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
+        for (int i = 0; i < count; ++i)
+          if (formats[i].depth == a.depth) bitsPerPixel = formats[i].bits_per_pixel;
+        XFree(formats);
+      }
+    }
+    put_ = ok && bitsPerPixel == 32 ? Put::kYes : Put::kNo;
+    if (put_ == Put::kNo) return false;
+    xVisual_ = a.visual;
+    xDepth_ = a.depth;
+    xGc_ = XCreateGC(display, xWindow_, 0, nullptr);
+  }
+  XImage* image = XCreateImage(display, static_cast<Visual*>(xVisual_), unsigned(xDepth_),
+                               ZPixmap, 0, reinterpret_cast<char*>(const_cast<uint8_t*>(pixels)),
+                               width, height, 32, int(width * 4));
+  if (!image) return false;
+  XPutImage(display, xWindow_, static_cast<GC>(xGc_), image, 0, 0, x, y, width, height);
+  image->data = nullptr;  // ours, not Xlib's to free
+  XDestroyImage(image);
+  XFlush(display);
+  return true;
 }
 
 namespace {
@@ -150,6 +202,7 @@ GlContext::~GlContext() {
   }
   if (surface_) eglDestroySurface(display_, surface_);
   eglDestroyContext(display_, context_);
+  if (xGc_) XFreeGC(static_cast<Display*>(xDisplay_), static_cast<GC>(xGc_));
 }
 
 void GlContext::MakeCurrent() {

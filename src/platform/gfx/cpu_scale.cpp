@@ -34,7 +34,13 @@ const uint16_t* LinearScaler::Across(const uint8_t* src, uint32_t srcWidth, uint
   const uint8_t* line = src + size_t(row) * srcWidth * 4;
   const __m128i zero = _mm_setzero_si128();
   const size_t n = weights_.size() / 2;
-  size_t x = 0;
+  // Result pixels [from, to) one channel at a time: the edges and what is left over.
+  auto oneByOne = [&](size_t from, size_t to) {
+    for (size_t p = from; p < to; ++p)
+      for (int c = 0; c < 4; ++c)
+        out[p * 4 + c] = uint16_t(line[left_[p] + c] * weights_[2 * p] +
+                                  line[right_[p] + c] * weights_[2 * p + 1]);
+  };
   if (n == 2 * size_t(srcWidth) && srcWidth >= 4) {
     // Twice as wide (the usual case): result pixels 2i .. 2i+3 blend texels i-1 .. i+2 a quarter
     // and three quarters, from eight bytes loaded at each of three places.
@@ -43,13 +49,7 @@ const uint16_t* LinearScaler::Across(const uint8_t* src, uint32_t srcWidth, uint
       return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + i * 4)),
                                zero);
     };
-    auto edge = [&](size_t from, size_t to) {
-      for (size_t p = from; p < to; ++p)
-        for (int c = 0; c < 4; ++c)
-          out[p * 4 + c] = uint16_t(line[left_[p] + c] * weights_[2 * p] +
-                                    line[right_[p] + c] * weights_[2 * p + 1]);
-    };
-    edge(0, 2);
+    oneByOne(0, 2);
     size_t i = 1;
     for (; i + 2 < srcWidth; i += 2) {
       const __m128i l = texels(i - 1), m = texels(i), r = texels(i + 1);
@@ -60,12 +60,13 @@ const uint16_t* LinearScaler::Across(const uint8_t* src, uint32_t srcWidth, uint
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 8), _mm_unpacklo_epi64(even, odd));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 8 + 8), _mm_unpackhi_epi64(even, odd));
     }
-    edge(2 * i, n);
+    oneByOne(2 * i, n);
     return out;
   }
   // Two result pixels at a time: each one's left and right texels side by side, times their
   // weights, the halves summed (each channel x 256, at most 65,280: products and sums stay
   // within 16 bits).
+  size_t x = 0;
   for (; x + 2 <= n; x += 2) {
     uint32_t l0, r0, l1, r1;
     __builtin_memcpy(&l0, line + left_[x], 4), __builtin_memcpy(&r0, line + right_[x], 4);
@@ -83,12 +84,7 @@ const uint16_t* LinearScaler::Across(const uint8_t* src, uint32_t srcWidth, uint
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4),
                      _mm_unpacklo_epi64(blend(l0, r0, x), blend(l1, r1, x + 1)));
   }
-  for (; x < n; ++x) {
-    const uint8_t* l = line + left_[x];
-    const uint8_t* r = line + right_[x];
-    for (int c = 0; c < 4; ++c)
-      out[x * 4 + c] = uint16_t(l[c] * weights_[2 * x] + r[c] * weights_[2 * x + 1]);
-  }
+  oneByOne(x, n);
   return out;
 }
 
@@ -104,7 +100,7 @@ void LinearScaler::Scale(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeig
       left_[x] = a * 4, right_[x] = b * 4;
       weights_[2 * x] = uint16_t(256 - w), weights_[2 * x + 1] = uint16_t(w);
     }
-    for (auto& r : rows_) r.assign(size_t(dstWidth) * 4 + 8, 0);
+    for (auto& r : rows_) r.assign(size_t(dstWidth) * 4, 0);
     forWidth_ = dstWidth, forSrcWidth_ = srcWidth;
   }
   rowOf_[0] = rowOf_[1] = -1;  // another picture
@@ -117,7 +113,8 @@ void LinearScaler::Scale(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeig
     const uint16_t* bottom = Across(src, srcWidth, b);
     uint8_t* out = dst + size_t(y - firstRow) * n;
     size_t i = 0;
-    if (w == 0) {  // on a texel row: that row, back to eight bits
+    // On a texel row: that row, back to eight bits (its weight, 256, would not fit below).
+    if (w == 0) {
       const __m128i half = _mm_set1_epi16(128);
       for (; i + 16 <= n; i += 16) {
         const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));

@@ -105,7 +105,13 @@ void DS_FX_Constructor::SetMaskTexture(gfx::TexturePtr texture) {
 }
 
 void DS_FX_Constructor::DrawThroughEffect(DS_2D_Light& light) {
-  effect->SetTexture("Mask", mask);
+  // A brush filtered once to the picture's pixels and read one texel per pixel gives the same
+  // frame; a software renderer then spares a filtered fetch at every pixel of the bands.
+  const gfx::TexturePtr onPixels = mask && effect->ReadsLinearClamped("Mask")
+                                       ? light.BrushOnPixels(mask, paintedBands)
+                                       : nullptr;
+  effect->SetTexture("Mask", onPixels ? onPixels : mask);
+  effect->SetPointSampled("Mask", onPixels != nullptr);
   effect->SetTexture("Background", *light.SceneTexture());
   // With a scene copy the effect rewrites the painted area from it; without one it blends over
   // the picture where the brush is painted. Outside the brush both leave the frame alone.

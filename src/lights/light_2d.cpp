@@ -7,6 +7,7 @@
 #include "constructors/base_sprite_prop.h"
 #include "constructors/view_obj_ctrl.h"
 #include "document/doc_res_manager.h"
+#include "platform/gfx/cpu_scale.h"
 #include "render/abobj.h"
 #include "render/render_context.h"
 #include "render/sprite_array.h"
@@ -299,14 +300,23 @@ void DS_2D_Light::DrawBackground() {
 
 bool DS_2D_Light::PictureLandsTexelForPixel() const {
   const TextureInfo& image = pictureQuad.image;
-  if (!image.texture || image.texture->Width() != image.width ||
-      image.texture->Height() != image.height || !(pictureQuad.world == math::Identity()))
-    return false;
-  float x0, y0, x1, y1;
-  PictureOnTarget(&x0, &y0, &x1, &y1);
-  auto near = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
-  return near(x0, std::round(x0)) && near(y0, std::round(y0)) &&
-         near(x1 - x0, float(image.width)) && near(y1 - y0, float(image.height));
+  gfx::Rect pixels;
+  return image.texture && image.texture->Width() == image.width &&
+         image.texture->Height() == image.height && PictureOnWholePixels(&pixels) &&
+         uint32_t(pixels.Width()) == image.width && uint32_t(pixels.Height()) == image.height;
+}
+
+bool DS_2D_Light::PictureOnWholePixels(gfx::Rect* pixels) const {
+  if (!(pictureQuad.world == math::Identity())) return false;
+  float edges[4];
+  PictureOnTarget(&edges[0], &edges[1], &edges[2], &edges[3]);
+  int32_t whole[4];
+  for (int i = 0; i < 4; ++i) {
+    whole[i] = int32_t(std::lround(edges[i]));
+    if (std::fabs(edges[i] - float(whole[i])) >= 1e-3f) return false;
+  }
+  *pixels = {whole[0], whole[1], whole[2], whole[3]};
+  return !pixels->Empty();
 }
 
 void DS_2D_Light::DrawFinal() {
@@ -411,6 +421,91 @@ gfx::TexturePtr DS_2D_Light::CopyOfScene(const UvRect& read) {
   const gfx::Rect to{from.left - left, from.top - top, from.right - left, from.bottom - top};
   d->StretchRect(target, &from, sceneCopy_->GetSurfaceLevel(0), &to, gfx::TexFilter::Point);
   return sceneCopy_;
+}
+
+gfx::TexturePtr DS_2D_Light::BrushOnPixels(const gfx::TexturePtr& brush,
+                                           const std::vector<UvRect>& bands) {
+  gfx::Device* d = Device();
+  gfx::Rect picture;
+  if (!d || !brush || !d->Software() || !PictureOnWholePixels(&picture)) return nullptr;
+  const auto width = uint32_t(picture.Width()), height = uint32_t(picture.Height());
+  // Linear filtering reads level 0 only where the brush is magnified; the brush's alpha is in
+  // its only byte or its last.
+  const gfx::Format format = brush->GetFormat();
+  if (brush->Width() > width || brush->Height() > height ||
+      (format != gfx::Format::A8 && format != gfx::Format::A8R8G8B8))
+    return nullptr;
+  // Sheets hold the picture's size; brushes gone free their places only all together.
+  const bool gone = std::any_of(brushesPlaced_.begin(), brushesPlaced_.end(),
+                                [](const BrushPlaced& p) { return p.brush.expired(); });
+  if (gone || (!brushSheets_.empty() && (brushSheets_[0].texture->Width() != width ||
+                                         brushSheets_[0].texture->Height() != height))) {
+    brushSheets_.clear();
+    brushesPlaced_.clear();
+  }
+  for (const BrushPlaced& p : brushesPlaced_)
+    if (p.key == brush.get()) return brushSheets_[p.sheet].texture;
+
+  // The bands' pixels, relative to the picture.
+  std::vector<gfx::Rect> rects;
+  for (const UvRect& band : bands) {
+    gfx::Rect r = TargetPixels(band);
+    r = {std::max(r.left - picture.left, 0), std::max(r.top - picture.top, 0),
+         std::min(r.right - picture.left, picture.Width()),
+         std::min(r.bottom - picture.top, picture.Height())};
+    if (!r.Empty()) rects.push_back(r);
+  }
+  if (rects.empty()) return nullptr;
+  // A brush shares a sheet with others only some pixels apart, so an effect reading a little
+  // beyond its own pixels still finds nothing painted there.
+  constexpr int32_t kApart = 16;
+  auto apart = [&](const BrushSheet& sheet) {
+    for (const gfx::Rect& a : rects)
+      for (const gfx::Rect& b : sheet.taken)
+        if (a.left < b.right + kApart && b.left < a.right + kApart && a.top < b.bottom + kApart &&
+            b.top < a.bottom + kApart)
+          return false;
+    return true;
+  };
+  size_t s = 0;
+  while (s < brushSheets_.size() && !apart(brushSheets_[s])) ++s;
+  if (s == brushSheets_.size()) {
+    gfx::TexturePtr texture =
+        d->CreateTexture(width, height, 1, gfx::usage::kNone, gfx::Format::A8, gfx::Pool::Managed);
+    if (!texture) return nullptr;
+    texture->WriteLevel(0, std::vector<uint8_t>(size_t(width) * height, 0));
+    brushSheets_.push_back({std::move(texture), {}});
+  }
+  BrushSheet& sheet = brushSheets_[s];
+
+  // The brush's alpha scaled to the picture's pixels as GL filters it, a strip of rows at a time.
+  const gfx::Image level = brush->ReadLevel(0);
+  const uint32_t bytes = gfx::TexelBytes(level.format);
+  std::vector<uint8_t> alpha(size_t(level.width) * level.height * 4, 0);
+  for (size_t i = 0; i < size_t(level.width) * level.height; ++i)
+    alpha[i * 4 + 3] = level.levels[0][i * bytes + bytes - 1];
+  gfx::LinearScaler scaler;
+  constexpr uint32_t kStrip = 64;
+  std::vector<uint8_t> strip(size_t(width) * kStrip * 4);
+  for (const gfx::Rect& r : rects) {
+    const gfx::TexelRect area{uint32_t(r.left), uint32_t(r.top), uint32_t(r.right),
+                              uint32_t(r.bottom)};
+    gfx::LockedRect locked;
+    if (!sheet.texture->LockRect(0, &locked, &area)) continue;
+    for (uint32_t top = area.top; top < area.bottom; top += kStrip) {
+      const uint32_t rows = std::min(kStrip, area.bottom - top);
+      scaler.Scale(alpha.data(), level.width, level.height, strip.data(), width, height, top, rows);
+      for (uint32_t y = 0; y < rows; ++y) {
+        uint8_t* out = locked.bits + size_t(top - area.top + y) * locked.pitch;
+        const uint8_t* in = strip.data() + (size_t(y) * width + area.left) * 4 + 3;
+        for (uint32_t x = 0; x < area.right - area.left; ++x) out[x] = in[size_t(x) * 4];
+      }
+    }
+    sheet.texture->UnlockRect(0);
+  }
+  sheet.taken.insert(sheet.taken.end(), rects.begin(), rects.end());
+  brushesPlaced_.push_back({brush, brush.get(), s});
+  return sheet.texture;
 }
 
 // ---- render services ----

@@ -91,6 +91,12 @@ class DS_2D_Light : public DS_IOF_Item {
   // the picture's texture coordinates address like the picture itself; the rest of that texture
   // is undefined. Copied texel for texel: nothing is resampled.
   gfx::TexturePtr CopyOfScene(const UvRect& read);
+  // The brush's alpha as linear filtering reads it at each pixel of the picture's `bands`, in a
+  // texture read one texel per pixel with point sampling (the picture's texture coordinates
+  // address it). Only with a software renderer, where it saves a filtered fetch per pixel, and
+  // where the picture lands on whole pixels and magnifies the brush; else null. Brushes whose
+  // bands lie apart share one texture.
+  gfx::TexturePtr BrushOnPixels(const gfx::TexturePtr& brush, const std::vector<UvRect>& bands);
 
   DS_ImageFileLink picture{5, u"common_res.dll"};
 
@@ -128,6 +134,9 @@ class DS_2D_Light : public DS_IOF_Item {
   void PictureOnTarget(float* x0, float* y0, float* x1, float* y1) const;
   // The picture's texels fall one on each pixel of the target, centre on centre.
   bool PictureLandsTexelForPixel() const;
+  // The picture's rectangle on the current target when its edges lie on whole pixels and it is
+  // not moved by its own transform.
+  bool PictureOnWholePixels(gfx::Rect* pixels) const;
   // The whole pixels `area` of the picture covers on the current target.
   gfx::Rect TargetPixels(const UvRect& area) const;
   // The first frame of a picture link as the document resources resolve it; empty when the
@@ -155,6 +164,19 @@ class DS_2D_Light : public DS_IOF_Item {
   math::Matrix placement_, view_, projection_;
   bool capturing_ = false;
   gfx::TexturePtr sceneCopy_;  // what CopyOfScene answers
+  // What BrushOnPixels made: textures of the picture's size on the target, each holding the
+  // bands of one or more brushes, and which brush went where.
+  struct BrushSheet {
+    gfx::TexturePtr texture;
+    std::vector<gfx::Rect> taken;
+  };
+  struct BrushPlaced {
+    std::weak_ptr<gfx::Texture> brush;
+    const gfx::Texture* key;
+    size_t sheet;
+  };
+  std::vector<BrushSheet> brushSheets_;
+  std::vector<BrushPlaced> brushesPlaced_;
 };
 
 doc::Registry<DS_2D_Light>& LightRegistry();

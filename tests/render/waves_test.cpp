@@ -367,6 +367,76 @@ TEST_F(ScreenEffectTest, WavesMoveWithTheirClock) {
   EXPECT_FALSE(Near(PixelAt(shots[0], 20, 60), PixelAt(shots[1], 20, 60), 5)) << "no movement";
 }
 
+// Brushes read one texel per pixel from their copy filtered to the picture's pixels show what
+// GL's own linear filtering of the brushes shows; brushes lying apart share one copy.
+TEST_F(ScreenEffectTest, BrushesFilteredOnceToThePixelsShowWhatGlFilteringShows) {
+  // Writes the brush as grey over its bands. With wrapped edges GL filters the brush itself; the
+  // brushes' edge texels are empty, so the edges make no difference.
+  auto probe = [](const std::string& address) {
+    return Bytes(R"({"format": "sceneporter-effect", "version": 1,
+      "parameters": [{"name": "Mask", "type": "texture"}],
+      "samplers": [{"name": "MaskSampler", "texture": "Mask", "minFilter": "linear",
+                    "magFilter": "linear", "addressU": ")" + address + R"(", "addressV": ")" +
+                 address + R"("}],
+      "techniques": [{"name": "Main", "passes": [{"states": {"AlphaBlendEnable": false},
+        "pixelShader": "void ps_main() { float m = texture(MaskSampler, iT0.xy).a; oC0 = vec4(m, m, m, 1.0); }"}]}]})");
+  };
+  // Soft round spots on 16 x 16 brushes: left, right, and one overlapping the left.
+  auto spot = [&](float cx, float cy) {
+    gfx::Image mask{gfx::Format::A8, 16, 16, {std::vector<uint8_t>(256)}};
+    for (int y = 1; y < 15; ++y)
+      for (int x = 1; x < 15; ++x) {
+        const float r = std::hypot(float(x) - cx, float(y) - cy);
+        mask.levels[0][size_t(y) * 16 + x] = uint8_t(std::clamp(255 * (1 - r / 2.5f), 0.0f, 255.0f));
+      }
+    return d().CreateTextureFromImage(mask);
+  };
+  const gfx::TexturePtr brushes[] = {spot(3, 4), spot(12, 11), spot(4, 6)};
+  std::vector<std::vector<UvRect>> bands;
+  for (const gfx::TexturePtr& brush : brushes) {
+    DS_WavesFX area;
+    area.SetMaskTexture(brush);
+    bands.push_back(area.paintedBands);
+  }
+  // The three effects over the picture, each brush on its own grey over its bands.
+  auto frame = [&](const std::string& address, bool copied) {
+    const DS_HLSLEffectFile link = AddEffect(copied ? 90 : 91, probe(address));
+    DS_SlideContainer slide;
+    slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
+    slide.light->picture = DS_ImageFileLink(1, rt::kModule);
+    for (const gfx::TexturePtr& brush : brushes) {
+      auto fx = std::make_unique<DS_LightFX>();
+      fx->effectLink = link;
+      resources.GetBrushTexture(fx->brushGuid) = brush;
+      slide.constructors.push_back(std::move(fx));
+    }
+    slide.Prepare(Context());
+    slide.Resize(160, 120);
+    slide.OnResetDevice();
+    Clear();
+    slide.Render();
+    slide.DrawFinal();
+    if (copied) {
+      // What the effects read: left and right share a copy, the spot overlapping the left one
+      // has its own.
+      DS_2D_Light& light = *slide.light;
+      const gfx::TexturePtr left = light.BrushOnPixels(brushes[0], bands[0]);
+      EXPECT_NE(left, nullptr);
+      EXPECT_EQ(light.BrushOnPixels(brushes[1], bands[1]), left);
+      const gfx::TexturePtr over = light.BrushOnPixels(brushes[2], bands[2]);
+      EXPECT_NE(over, nullptr);
+      EXPECT_NE(over, left);
+    }
+    return Shot();
+  };
+  const gfx::Image once = frame("clamp", true), filtered = frame("wrap", false);
+  // Painted: the left spot's centre, texel (3, 4), is nearly white.
+  EXPECT_GT(PixelAt(once, 34, 33).r, 200);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x)
+      ASSERT_TRUE(Near(PixelAt(once, x, y), PixelAt(filtered, x, y), 1)) << x << "," << y;
+}
+
 // The light and copy effects from their module files, over the picture and over a captured
 // scene, inside a brush painted on the left half of the picture.
 class BrushEffectTest : public ScreenEffectTest {

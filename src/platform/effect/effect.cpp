@@ -19,6 +19,7 @@ struct Effect::Impl {
   Device* device = nullptr;
   EffectFile file;
   std::vector<TexturePtr> textures;           // per parameter; set for texture parameters
+  std::vector<bool> pointSampled;             // per parameter: its samplers' filters overridden
   std::vector<std::vector<Programs>> passes;  // per technique, per pass
   size_t technique = 0;
   int activePass = -1;
@@ -33,6 +34,9 @@ struct Effect::Impl {
     for (auto& p : file.parameters)
       if (p.name == name) return &p;
     return nullptr;
+  }
+  const EffectParameter* Find(const std::string& name) const {
+    return const_cast<Impl*>(this)->Find(name);
   }
 
   const std::vector<EffectPass>& Passes() const { return file.techniques[technique].passes; }
@@ -76,6 +80,7 @@ std::shared_ptr<Effect> Effect::Create(Device& device, const uint8_t* data, size
   std::string error = ReadEffectFile(data, size, &impl->file);
   if (error.empty()) {
     impl->textures.resize(impl->file.parameters.size());
+    impl->pointSampled.resize(impl->file.parameters.size());
     error = impl->Compile();
   }
   if (!error.empty()) {
@@ -89,6 +94,32 @@ bool Effect::SetTexture(const std::string& name, TexturePtr texture) {
   EffectParameter* p = impl_->Find(name);
   if (!p || !p->texture) return false;
   impl_->textures[size_t(p - impl_->file.parameters.data())] = std::move(texture);
+  return true;
+}
+
+bool Effect::ReadsLinearClamped(const std::string& name) const {
+  const EffectParameter* p = impl_->Find(name);
+  if (!p || !p->texture) return false;
+  const size_t index = size_t(p - impl_->file.parameters.data());
+  bool any = false;
+  for (const EffectSampler& s : impl_->file.samplers) {
+    if (s.parameter != index) continue;
+    auto is = [&](SamplerState state, auto value) {
+      return s.states[size_t(state)] == uint32_t(value);
+    };
+    if (!is(SamplerState::MagFilter, TexFilter::Linear) ||
+        !is(SamplerState::AddressU, TexAddress::Clamp) ||
+        !is(SamplerState::AddressV, TexAddress::Clamp))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+bool Effect::SetPointSampled(const std::string& name, bool point) {
+  const EffectParameter* p = impl_->Find(name);
+  if (!p || !p->texture) return false;
+  impl_->pointSampled[size_t(p - impl_->file.parameters.data())] = point;
   return true;
 }
 
@@ -153,9 +184,15 @@ bool Effect::BeginPass(uint32_t index) {
   const Programs& programs = m.passes[m.technique][index];
   m.activePass = int(index);
   for (auto [state, v] : m.Passes()[index].states) d.SetRenderState(state, v);
-  for (size_t i = 0; i < m.file.samplers.size(); ++i)
+  for (size_t i = 0; i < m.file.samplers.size(); ++i) {
+    const EffectSampler& s = m.file.samplers[i];
     for (size_t k = 0; k < size_t(SamplerState::Count); ++k)
-      d.SetSamplerState(int(i), SamplerState(k), m.file.samplers[i].states[k]);
+      d.SetSamplerState(int(i), SamplerState(k), s.states[k]);
+    if (m.pointSampled[s.parameter]) {
+      d.SetSamplerState(int(i), SamplerState::MinFilter, uint32_t(TexFilter::Point));
+      d.SetSamplerState(int(i), SamplerState::MagFilter, uint32_t(TexFilter::Point));
+    }
+  }
   d.SetVertexShader(programs.vs);
   d.SetPixelShader(programs.ps);
   m.Upload(programs);

@@ -44,6 +44,13 @@ class Effect {
   bool SetTechnique(const std::string& name);
   const std::string& CurrentTechnique() const;
 
+  // Whether every sampler reading a texture parameter filters it linearly (magnified) with
+  // clamped edges; false when none reads it.
+  bool ReadsLinearClamped(const std::string& texture) const;
+  // The samplers reading `texture` filter it with point sampling in every pass from now on (or
+  // as the file says again): for a texture made to be read one texel per pixel.
+  bool SetPointSampled(const std::string& texture, bool point);
+
   // Saves the states the technique changes and answers its number of passes.
   uint32_t Begin();
   bool BeginPass(uint32_t pass);

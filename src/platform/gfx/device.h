@@ -323,6 +323,9 @@ class Device {
   // through X) instead of drawing it with GL: on by default with a software renderer, where a
   // full-screen draw costs several times more. Either way the same pixels, within one level.
   void PresentOnCpu(bool on) { cpuPresent_ = on; }
+  // Whether GL runs on the processor (Mesa's llvmpipe, softpipe), where each filtered texel
+  // fetch costs its time at every pixel.
+  bool Software() const;
   // Blocks until the device has finished every draw issued so far.
   void WaitIdle();
 

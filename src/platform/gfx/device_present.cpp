@@ -42,6 +42,8 @@ std::shared_ptr<Device> Device::CreateForX11Window(void* display, unsigned long 
 
 void Device::PrepareForX11Window(void* display) { GlContext::PrepareForX11(display); }
 
+bool Device::Software() const { return ctx_ && ctx_->Software(); }
+
 bool Device::Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t height) {
   if (width == 0 || height == 0) return false;
   ctx_ = std::move(ctx);

@@ -456,6 +456,7 @@ gfx::TexturePtr DS_2D_Light::BrushOnPixels(const gfx::TexturePtr& brush,
     if (!r.Empty()) rects.push_back(r);
   }
   if (rects.empty()) return nullptr;
+  constexpr uint32_t kStrip = 64;  // rows made and sent at a time
   // A brush shares a sheet with others only some pixels apart, so an effect reading a little
   // beyond its own pixels still finds nothing painted there.
   constexpr int32_t kApart = 16;
@@ -473,7 +474,10 @@ gfx::TexturePtr DS_2D_Light::BrushOnPixels(const gfx::TexturePtr& brush,
     gfx::TexturePtr texture =
         d->CreateTexture(width, height, 1, gfx::usage::kNone, gfx::Format::A8, gfx::Pool::Managed);
     if (!texture) return nullptr;
-    texture->WriteLevel(0, std::vector<uint8_t>(size_t(width) * height, 0));
+    // Nothing painted yet, a strip at a time (a screen-sized buffer costs more to fault in).
+    const std::vector<uint8_t> zeros(size_t(width) * kStrip, 0);
+    for (uint32_t top = 0; top < height; top += kStrip)
+      texture->WriteRect(0, {0, top, width, std::min(height, top + kStrip)}, zeros.data());
     brushSheets_.push_back({std::move(texture), {}});
   }
   BrushSheet& sheet = brushSheets_[s];
@@ -485,23 +489,19 @@ gfx::TexturePtr DS_2D_Light::BrushOnPixels(const gfx::TexturePtr& brush,
   for (size_t i = 0; i < size_t(level.width) * level.height; ++i)
     alpha[i * 4 + 3] = level.levels[0][i * bytes + bytes - 1];
   gfx::LinearScaler scaler;
-  constexpr uint32_t kStrip = 64;
-  std::vector<uint8_t> strip(size_t(width) * kStrip * 4);
+  std::vector<uint8_t> strip(size_t(width) * kStrip * 4), texels;
   for (const gfx::Rect& r : rects) {
-    const gfx::TexelRect area{uint32_t(r.left), uint32_t(r.top), uint32_t(r.right),
-                              uint32_t(r.bottom)};
-    gfx::LockedRect locked;
-    if (!sheet.texture->LockRect(0, &locked, &area)) continue;
-    for (uint32_t top = area.top; top < area.bottom; top += kStrip) {
-      const uint32_t rows = std::min(kStrip, area.bottom - top);
+    const uint32_t left = uint32_t(r.left), columns = uint32_t(r.Width());
+    for (uint32_t top = uint32_t(r.top); top < uint32_t(r.bottom); top += kStrip) {
+      const uint32_t rows = std::min(kStrip, uint32_t(r.bottom) - top);
       scaler.Scale(alpha.data(), level.width, level.height, strip.data(), width, height, top, rows);
+      texels.resize(size_t(columns) * rows);
       for (uint32_t y = 0; y < rows; ++y) {
-        uint8_t* out = locked.bits + size_t(top - area.top + y) * locked.pitch;
-        const uint8_t* in = strip.data() + (size_t(y) * width + area.left) * 4 + 3;
-        for (uint32_t x = 0; x < area.right - area.left; ++x) out[x] = in[size_t(x) * 4];
+        const uint8_t* in = strip.data() + (size_t(y) * width + left) * 4 + 3;
+        for (uint32_t x = 0; x < columns; ++x) texels[size_t(y) * columns + x] = in[size_t(x) * 4];
       }
+      sheet.texture->WriteRect(0, {left, top, left + columns, top + rows}, texels.data());
     }
-    sheet.texture->UnlockRect(0);
   }
   sheet.taken.insert(sheet.taken.end(), rects.begin(), rects.end());
   brushesPlaced_.push_back({brush, brush.get(), s});

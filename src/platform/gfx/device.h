@@ -83,6 +83,9 @@ class Texture : public std::enable_shared_from_this<Texture> {
   // Replaces a level's texels (same size and format).
   void WriteLevel(uint32_t level, const std::vector<uint8_t>& texels);
   void WriteLevel(uint32_t level, const void* texels, size_t bytes);
+  // Replaces the texels of an area inside a level; `texels` holds its rows packed (not for
+  // compressed formats).
+  void WriteRect(uint32_t level, const TexelRect& area, const void* texels);
 
   uint32_t GlName() const { return name_; }
 

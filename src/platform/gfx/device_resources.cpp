@@ -135,6 +135,20 @@ void Texture::WriteLevel(uint32_t level, const void* texels, size_t bytes) {
   Upload(level, static_cast<const uint8_t*>(texels), TexelRect{0, 0, Width(level), Height(level)});
 }
 
+void Texture::WriteRect(uint32_t level, const TexelRect& area, const void* texels) {
+  if (level >= levels_ || IsCompressed(format_) || area.left >= area.right ||
+      area.top >= area.bottom || area.right > Width(level) || area.bottom > Height(level))
+    return;
+  ctx_->MakeCurrent();
+  glActiveTexture(kTransferUnit);
+  glBindTexture(GL_TEXTURE_2D, name_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const GlFormat gf = GlFormatOf(format_);
+  glTexSubImage2D(GL_TEXTURE_2D, GLint(level), GLint(area.left), GLint(area.top),
+                  GLsizei(area.right - area.left), GLsizei(area.bottom - area.top), gf.format,
+                  gf.type, texels);
+}
+
 // ---------------------------------------------------------------- Surface
 
 Surface::~Surface() {

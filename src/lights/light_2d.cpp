@@ -388,6 +388,8 @@ gfx::TexturePtr DS_2D_Light::EndSceneCapture(bool clear) {
 }
 
 void DS_2D_Light::DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects) {
+  brushCopiesAllowed_ = drewObjects_ ? 1 : 0;
+  drewObjects_ = true;
   sceneTexture = pictureQuad.image.texture;
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     DS_ABObj* object = it->get();
@@ -445,6 +447,7 @@ gfx::TexturePtr DS_2D_Light::BrushOnPixels(const gfx::TexturePtr& brush,
   }
   for (const BrushPlaced& p : brushesPlaced_)
     if (p.key == brush.get()) return brushSheets_[p.sheet].texture;
+  if (brushCopiesAllowed_ <= 0) return nullptr;
 
   // The bands' pixels, relative to the picture.
   std::vector<gfx::Rect> rects;
@@ -505,6 +508,7 @@ gfx::TexturePtr DS_2D_Light::BrushOnPixels(const gfx::TexturePtr& brush,
   }
   sheet.taken.insert(sheet.taken.end(), rects.begin(), rects.end());
   brushesPlaced_.push_back({brush, brush.get(), s});
+  --brushCopiesAllowed_;
   return sheet.texture;
 }
 

@@ -94,8 +94,9 @@ class DS_2D_Light : public DS_IOF_Item {
   // The brush's alpha as linear filtering reads it at each pixel of the picture's `bands`, in a
   // texture read one texel per pixel with point sampling (the picture's texture coordinates
   // address it). Only with a software renderer, where it saves a filtered fetch per pixel, and
-  // where the picture lands on whole pixels and magnifies the brush; else null. Brushes whose
-  // bands lie apart share one texture.
+  // where the picture lands on whole pixels and magnifies the brush; else null, as while the
+  // copy is not made yet (from the second frame on, one a frame). Brushes whose bands lie apart
+  // share one texture.
   gfx::TexturePtr BrushOnPixels(const gfx::TexturePtr& brush, const std::vector<UvRect>& bands);
 
   DS_ImageFileLink picture{5, u"common_res.dll"};
@@ -177,6 +178,10 @@ class DS_2D_Light : public DS_IOF_Item {
   };
   std::vector<BrushSheet> brushSheets_;
   std::vector<BrushPlaced> brushesPlaced_;
+  // Copies BrushOnPixels may still make in this frame: none in the first, so it shows without
+  // waiting for them, then one a frame.
+  int brushCopiesAllowed_ = 0;
+  bool drewObjects_ = false;
 };
 
 doc::Registry<DS_2D_Light>& LightRegistry();

@@ -306,12 +306,17 @@ TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRes
     slide.Resize(160, 120);
     slide.OnResetDevice();
     for (float clock = 0; clock < seconds - 1e-4f; clock += 1.0f / 60) slide.Update(clock + 1.0f / 60);
-    Clear();
-    slide.Render();
-    slide.DrawFinal();
-    return Shot();
+    // The first frame reads the brush itself, the next one the light's copy of it on the pixels.
+    std::vector<gfx::Image> shots;
+    for (int k = 0; k < 2; ++k) {
+      Clear();
+      slide.Render();
+      slide.DrawFinal();
+      shots.push_back(Shot());
+    }
+    return shots;
   };
-  const gfx::Image scene = frame(nullptr);
+  const gfx::Image scene = frame(nullptr)[0];
   std::vector<DS_HLSLEffectFile> links;
   for (const Kind& kind : kinds)
     links.push_back(AddEffect(kind.number, rt::ReadAsset("modules/common_res.dll/RCDATA/" +
@@ -333,14 +338,15 @@ TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRes
         effect->effectLink = links[k];
         effect->useScene.value = useScene;
         resources.GetBrushTexture(effect->brushGuid) = texture;
-        const gfx::Image shot = frame(std::move(effect));
-        for (const auto& [px, py] : brush.inside)
-          EXPECT_TRUE(Near(PixelAt(shot, px, py), kind.inside(px, py), 3)) << px << "," << py;
-        // (The brush's texels reach half a texel, 5 x 3.75 pixels, further through filtering.)
-        for (const gfx::Rect& out : brush.outside)
-          for (int y = out.top; y < out.bottom; ++y)
-            for (int x = out.left; x < out.right; ++x)
-              ASSERT_TRUE(Near(PixelAt(shot, x, y), PixelAt(scene, x, y), 0)) << x << "," << y;
+        for (const gfx::Image& shot : frame(std::move(effect))) {
+          for (const auto& [px, py] : brush.inside)
+            EXPECT_TRUE(Near(PixelAt(shot, px, py), kind.inside(px, py), 3)) << px << "," << py;
+          // (The brush's texels reach half a texel, 5 x 3.75 pixels, further through filtering.)
+          for (const gfx::Rect& out : brush.outside)
+            for (int y = out.top; y < out.bottom; ++y)
+              for (int x = out.left; x < out.right; ++x)
+                ASSERT_TRUE(Near(PixelAt(shot, x, y), PixelAt(scene, x, y), 0)) << x << "," << y;
+        }
       }
     }
   }
@@ -413,9 +419,12 @@ TEST_F(ScreenEffectTest, BrushesFilteredOnceToThePixelsShowWhatGlFilteringShows)
     slide.Prepare(Context());
     slide.Resize(160, 120);
     slide.OnResetDevice();
-    Clear();
-    slide.Render();
-    slide.DrawFinal();
+    // The light makes one copy a frame from the second frame on.
+    for (int k = 0; k < 4; ++k) {
+      Clear();
+      slide.Render();
+      slide.DrawFinal();
+    }
     if (copied) {
       // What the effects read: left and right share a copy, the spot overlapping the left one
       // has its own.
@@ -466,9 +475,12 @@ class BrushEffectTest : public ScreenEffectTest {
     auto* brush = dynamic_cast<DS_BrushObj*>(slide.renderObjects.at(0).get());
     EXPECT_NE(brush->effect->effect, nullptr);
     brush->effect->speed.elapsed = clock;
-    Clear();
-    slide.Render();
-    slide.DrawFinal();
+    // The second frame, through the light's copy of the brush on the pixels.
+    for (int k = 0; k < 2; ++k) {
+      Clear();
+      slide.Render();
+      slide.DrawFinal();
+    }
     return Shot();
   }
   // The picture's own pixel.

@@ -115,6 +115,9 @@ void DS_FX_Constructor::DrawThroughEffect(DS_2D_Light& light) {
   effect->SetTexture("Background", *light.SceneTexture());
   // With a scene copy the effect rewrites the painted area from it; without one it blends over
   // the picture where the brush is painted. Outside the brush both leave the frame alone.
-  effect->SetTechnique(useScene.value == 0 ? "Main" : "MainFX");
+  const char* exact = useScene.value != 0 && light.TexelForPixelPays() ? TexelForPixelTechnique()
+                                                                        : nullptr;
+  if (!exact || !effect->SetTechnique(exact))
+    effect->SetTechnique(useScene.value == 0 ? "Main" : "MainFX");
   light.DrawWithEffect(light.PictureQuad(), *effect, paintedBands);
 }

@@ -30,6 +30,9 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   virtual std::unique_ptr<DS_FX_Constructor> Clone() const = 0;
   // Where the effect reads the scene copy: anywhere in the picture unless the effect knows better.
   virtual UvRect SceneReadRect() const { return {}; }
+  // A technique of the effect drawing the same over a scene copy read texel for pixel, cheaper
+  // for a software renderer; null when the effect has none. Used when the file has it.
+  virtual const char* TexelForPixelTechnique() const { return nullptr; }
 
   MediaSpeedParam speed{0};          // its elapsed value is the effect's clock
   MediaParamT<int32_t> useScene{0};  // non-zero: draw over a captured copy of the scene

@@ -56,6 +56,10 @@ UvRect DS_WavesFX::SceneReadRect() const {
   return painted.Grown(reach * std::fabs(displacement.x), reach * std::fabs(displacement.y));
 }
 
+const char* DS_WavesFX::TexelForPixelTechnique() const {
+  return std::fabs(displacement.x) < 1e-5f ? "MainFXVertical" : nullptr;
+}
+
 void DS_WavesFX::Apply(DS_2D_Light& light) {
   // A link neither the document nor the module resolves draws nothing.
   if (!effect) return;

@@ -14,6 +14,8 @@ class DS_WavesFX : public DS_FX_Constructor {
   void Apply(DS_2D_Light& light) override;
   // The brush's area and as far as the wave moves the picture.
   UvRect SceneReadRect() const override;
+  // Waves moving the picture up and down only filter between two rows of the copy.
+  const char* TexelForPixelTechnique() const override;
   // Recomputes direction and displacement from angle and flip.
   void UpdateDirection();
 

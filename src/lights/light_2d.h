@@ -98,6 +98,9 @@ class DS_2D_Light : public DS_IOF_Item {
   // copy is not made yet (from the second frame on, one a frame). Brushes whose bands lie apart
   // share one texture.
   gfx::TexturePtr BrushOnPixels(const gfx::TexturePtr& brush, const std::vector<UvRect>& bands);
+  // A software renderer draws this slide with the picture on whole pixels: reading the scene
+  // copy or a brush copy one texel per pixel (which gives the same frame) then saves it time.
+  bool TexelForPixelPays() const;
 
   DS_ImageFileLink picture{5, u"common_res.dll"};
 

@@ -211,7 +211,7 @@ TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet
   ASSERT_FALSE(bytes.empty());
   gfx::EffectPtr fx = gfx::Effect::Create(d(), bytes.data(), bytes.size());
   ASSERT_NE(fx, nullptr);
-  for (const char* name : {"Main", "MainFX"}) EXPECT_TRUE(fx->SetTechnique(name)) << name;
+  for (const char* name : {"Main", "MainFX", "MainFXVertical"}) EXPECT_TRUE(fx->SetTechnique(name)) << name;
   for (const char* name : {"Background", "Mask"})
     EXPECT_TRUE(fx->SetTexture(name, nullptr)) << name;
   const float two[2] = {0, 0};

@@ -352,6 +352,59 @@ TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRes
   }
 }
 
+// Waves moving the picture up and down over a scene copy read texel for pixel take their own
+// technique, which blends two rows itself: the frame is the one linear filtering gives, at sharp
+// edges too.
+TEST_F(ScreenEffectTest, VerticalWavesOverACopyShowWhatLinearFilteringShows) {
+  // Stripes three rows high, black and white, and a brush painted everywhere but its edge.
+  pictures.images[1] = {test::MakeImage(160, 120, [](int x, int y) {
+    return (y / 3) % 2 ? 0xFFFFFFFFu : 0xFF000000u | uint32_t(x) << 16;
+  })};
+  gfx::Image full{gfx::Format::A8, 16, 16, {std::vector<uint8_t>(256)}};
+  for (int y = 1; y < 15; ++y)
+    for (int x = 1; x < 15; ++x) full.levels[0][size_t(y) * 16 + x] = 255;
+  const gfx::TexturePtr brush = d().CreateTextureFromImage(full);
+  // The module's file, and the same without the vertical technique: the waves then filter.
+  std::string text;
+  for (uint8_t c : rt::ReadAsset("modules/common_res.dll/RCDATA/77.fx")) text += char(c);
+  std::string without = text;
+  const size_t at = without.find("\"MainFXVertical\"");
+  ASSERT_NE(at, std::string::npos);
+  without.replace(at, 16, "\"NotUsed\"");
+  auto frame = [&](int32_t number, const std::string& file, uint32_t angle) {
+    auto waves = std::make_unique<DS_WavesFX>();
+    waves->effectLink = AddEffect(number, Bytes(file));
+    waves->amplitude.SetValue(37);
+    waves->angle.SetValue(angle);
+    waves->useScene.value = 1;
+    resources.GetBrushTexture(waves->brushGuid) = brush;
+    DS_SlideContainer slide;
+    slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
+    slide.light->picture = DS_ImageFileLink(1, rt::kModule);
+    slide.constructors.push_back(std::move(waves));
+    slide.Prepare(Context());
+    slide.Resize(160, 120);
+    slide.OnResetDevice();
+    for (int k = 1; k <= 40; ++k) slide.Update(float(k) / 60.0f);
+    Clear();
+    slide.Render();
+    slide.DrawFinal();
+    return Shot();
+  };
+  for (uint32_t angle : {0u, 180u}) {
+    SCOPED_TRACE(testing::Message() << "angle " << angle);
+    const gfx::Image own = frame(92, text, angle), filtered = frame(93, without, angle);
+    int moved = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) {
+        ASSERT_TRUE(Near(PixelAt(own, x, y), PixelAt(filtered, x, y), 2)) << x << "," << y;
+        const int g = PixelAt(own, x, y).g;
+        moved += g > 20 && g < 235;  // between the stripes' rows: moved by a part of a row
+      }
+    EXPECT_GT(moved, 500) << "the waves hardly moved the picture";
+  }
+}
+
 // The waves move the picture with their clock.
 TEST_F(ScreenEffectTest, WavesMoveWithTheirClock) {
   const DS_HLSLEffectFile link =

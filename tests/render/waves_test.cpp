@@ -371,6 +371,7 @@ TEST_F(ScreenEffectTest, VerticalWavesOverACopyShowWhatLinearFilteringShows) {
   const size_t at = without.find("\"MainFXVertical\"");
   ASSERT_NE(at, std::string::npos);
   without.replace(at, 16, "\"NotUsed\"");
+  std::string technique;  // the last frame's
   auto frame = [&](int32_t number, const std::string& file, uint32_t angle) {
     auto waves = std::make_unique<DS_WavesFX>();
     waves->effectLink = AddEffect(number, Bytes(file));
@@ -389,11 +390,16 @@ TEST_F(ScreenEffectTest, VerticalWavesOverACopyShowWhatLinearFilteringShows) {
     Clear();
     slide.Render();
     slide.DrawFinal();
+    technique = static_cast<DS_BrushObj*>(slide.renderObjects.at(0).get())
+                    ->effect->effect->CurrentTechnique();
     return Shot();
   };
   for (uint32_t angle : {0u, 180u}) {
     SCOPED_TRACE(testing::Message() << "angle " << angle);
-    const gfx::Image own = frame(92, text, angle), filtered = frame(93, without, angle);
+    const gfx::Image own = frame(92, text, angle);
+    EXPECT_EQ(technique, "MainFXVertical");
+    const gfx::Image filtered = frame(93, without, angle);
+    EXPECT_EQ(technique, "MainFX");
     int moved = 0;
     for (int y = 0; y < 120; ++y)
       for (int x = 0; x < 160; ++x) {

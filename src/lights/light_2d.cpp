@@ -435,7 +435,7 @@ gfx::TexturePtr DS_2D_Light::BrushOnPixels(const gfx::TexturePtr& brush,
                                            const std::vector<UvRect>& bands) {
   gfx::Device* d = Device();
   gfx::Rect picture;
-  if (!brush || !TexelForPixelPays() || !PictureOnWholePixels(&picture)) return nullptr;
+  if (!brush || !d || !d->Software() || !PictureOnWholePixels(&picture)) return nullptr;
   const auto width = uint32_t(picture.Width()), height = uint32_t(picture.Height());
   // Linear filtering reads level 0 only where the brush is magnified; the brush's alpha is in
   // its only byte or its last.

@@ -74,6 +74,22 @@ class ScreenEffectTest : public rt::SceneTest {
     light.Resize(160, 120);
     light.OnResetDevice();
   }
+  // Gives the slide (its effects added) a plain light over picture 1 and lays it out on the
+  // whole 160 x 120 screen.
+  void PrepareSlide(DS_SlideContainer& slide) {
+    slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
+    slide.light->picture = DS_ImageFileLink(1, rt::kModule);
+    slide.Prepare(Context());
+    slide.Resize(160, 120);
+    slide.OnResetDevice();
+  }
+  // Draws a frame of the slide and answers it.
+  gfx::Image Frame(DS_SlideContainer& slide) {
+    Clear();
+    slide.Render();
+    slide.DrawFinal();
+    return Shot();
+  }
   std::unique_ptr<DS_BrushObj> MakeBrush(DS_FX_Constructor& c) {
     DS_ABObj* object = c.CreateRenderObject(Context());
     EXPECT_NE(dynamic_cast<DS_BrushObj*>(object), nullptr);
@@ -193,17 +209,10 @@ TEST_F(ScreenEffectTest, AnEffectThatCannotBeMadeDrawsNothingAndTakesNothingAway
   damaged->effectLink = AddEffect(902, Bytes("not an effect"));
   damaged->useScene.value = 1;
   DS_SlideContainer slide;
-  slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
-  slide.light->picture = DS_ImageFileLink(1, rt::kModule);
   slide.constructors.push_back(std::move(damaged));
-  slide.Prepare(Context());
-  slide.Resize(160, 120);
-  slide.OnResetDevice();
+  PrepareSlide(slide);
   slide.Update(1.0f / 60);
-  Clear();
-  slide.Render();
-  slide.DrawFinal();
-  EXPECT_TRUE(Near(PixelAt(Shot(), 100, 60), {148, 120, 0}, 2));
+  EXPECT_TRUE(Near(PixelAt(Frame(slide), 100, 60), {148, 120, 0}, 2));
 }
 
 TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet) {
@@ -299,22 +308,12 @@ TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRes
   };
   auto frame = [&](std::unique_ptr<DS_FX_Constructor> effect) {
     DS_SlideContainer slide;
-    slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
-    slide.light->picture = DS_ImageFileLink(1, rt::kModule);
     if (effect) slide.constructors.push_back(std::move(effect));
-    slide.Prepare(Context());
-    slide.Resize(160, 120);
-    slide.OnResetDevice();
+    PrepareSlide(slide);
     for (float clock = 0; clock < seconds - 1e-4f; clock += 1.0f / 60) slide.Update(clock + 1.0f / 60);
     // The first frame reads the brush itself, the next one the light's copy of it on the pixels.
-    std::vector<gfx::Image> shots;
-    for (int k = 0; k < 2; ++k) {
-      Clear();
-      slide.Render();
-      slide.DrawFinal();
-      shots.push_back(Shot());
-    }
-    return shots;
+    const gfx::Image first = Frame(slide);
+    return std::vector<gfx::Image>{first, Frame(slide)};
   };
   const gfx::Image scene = frame(nullptr)[0];
   std::vector<DS_HLSLEffectFile> links;
@@ -380,19 +379,13 @@ TEST_F(ScreenEffectTest, VerticalWavesOverACopyShowWhatLinearFilteringShows) {
     waves->useScene.value = 1;
     resources.GetBrushTexture(waves->brushGuid) = brush;
     DS_SlideContainer slide;
-    slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
-    slide.light->picture = DS_ImageFileLink(1, rt::kModule);
     slide.constructors.push_back(std::move(waves));
-    slide.Prepare(Context());
-    slide.Resize(160, 120);
-    slide.OnResetDevice();
+    PrepareSlide(slide);
     for (int k = 1; k <= 40; ++k) slide.Update(float(k) / 60.0f);
-    Clear();
-    slide.Render();
-    slide.DrawFinal();
+    const gfx::Image shot = Frame(slide);
     technique = static_cast<DS_BrushObj*>(slide.renderObjects.at(0).get())
                     ->effect->effect->CurrentTechnique();
-    return Shot();
+    return shot;
   };
   for (uint32_t angle : {0u, 180u}) {
     SCOPED_TRACE(testing::Message() << "angle " << angle);
@@ -467,23 +460,16 @@ TEST_F(ScreenEffectTest, BrushesFilteredOnceToThePixelsShowWhatGlFilteringShows)
   auto frame = [&](const std::string& address, bool copied) {
     const DS_HLSLEffectFile link = AddEffect(copied ? 90 : 91, probe(address));
     DS_SlideContainer slide;
-    slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
-    slide.light->picture = DS_ImageFileLink(1, rt::kModule);
     for (const gfx::TexturePtr& brush : brushes) {
       auto fx = std::make_unique<DS_LightFX>();
       fx->effectLink = link;
       resources.GetBrushTexture(fx->brushGuid) = brush;
       slide.constructors.push_back(std::move(fx));
     }
-    slide.Prepare(Context());
-    slide.Resize(160, 120);
-    slide.OnResetDevice();
+    PrepareSlide(slide);
     // The light makes one copy a frame from the second frame on.
-    for (int k = 0; k < 4; ++k) {
-      Clear();
-      slide.Render();
-      slide.DrawFinal();
-    }
+    gfx::Image shot;
+    for (int k = 0; k < 4; ++k) shot = Frame(slide);
     if (copied) {
       // What the effects read: left and right share a copy, the spot overlapping the left one
       // has its own.
@@ -495,7 +481,7 @@ TEST_F(ScreenEffectTest, BrushesFilteredOnceToThePixelsShowWhatGlFilteringShows)
       EXPECT_NE(over, nullptr);
       EXPECT_NE(over, left);
     }
-    return Shot();
+    return shot;
   };
   const gfx::Image once = frame("clamp", true), filtered = frame("wrap", false);
   // Painted: the left spot's centre, texel (3, 4), is nearly white.
@@ -525,22 +511,14 @@ class BrushEffectTest : public ScreenEffectTest {
     fx->useScene.value = useScene;
     resources.GetBrushTexture(fx->brushGuid) = mask;
     DS_SlideContainer slide;
-    slide.light = CountedRef<DS_2D_Light>(new DS_2D_Light);
-    slide.light->picture = DS_ImageFileLink(1, rt::kModule);
     slide.constructors.push_back(std::move(fx));
-    slide.Prepare(Context());
-    slide.Resize(160, 120);
-    slide.OnResetDevice();
+    PrepareSlide(slide);
     auto* brush = dynamic_cast<DS_BrushObj*>(slide.renderObjects.at(0).get());
     EXPECT_NE(brush->effect->effect, nullptr);
     brush->effect->speed.elapsed = clock;
     // The second frame, through the light's copy of the brush on the pixels.
-    for (int k = 0; k < 2; ++k) {
-      Clear();
-      slide.Render();
-      slide.DrawFinal();
-    }
-    return Shot();
+    Frame(slide);
+    return Frame(slide);
   }
   // The picture's own pixel.
   static test::Rgba Picture(int x, int y) { return {x + 48, 2 * y, 0}; }

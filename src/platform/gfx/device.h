@@ -93,7 +93,9 @@ class Texture : public std::enable_shared_from_this<Texture> {
   friend class Device;
   Texture(std::shared_ptr<GlContext> ctx, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
           Format format, Pool pool);
-  void Upload(uint32_t level, const uint8_t* texels, const TexelRect& area);
+  // Sends an area of a level; `first` is its first texel, its rows `rowTexels` apart (a whole
+  // level for compressed formats).
+  void Upload(uint32_t level, const uint8_t* first, const TexelRect& area, uint32_t rowTexels);
 
   std::shared_ptr<GlContext> ctx_;
   uint32_t name_ = 0;

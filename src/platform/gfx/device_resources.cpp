@@ -70,12 +70,16 @@ bool Texture::LockRect(uint32_t level, LockedRect* out, const TexelRect* area) {
 
 void Texture::UnlockRect(uint32_t level) {
   if (lockedLevel_ != int(level)) return;
-  Upload(level, lockCopy_.data(), lockedArea_);
+  const TexelRect& a = lockedArea_;
+  Upload(level,
+         lockCopy_.data() + a.top * RowPitch(format_, Width(level)) + a.left * TexelBytes(format_),
+         a, Width(level));
   lockedLevel_ = -1;
   std::vector<uint8_t>().swap(lockCopy_);
 }
 
-void Texture::Upload(uint32_t level, const uint8_t* texels, const TexelRect& area) {
+void Texture::Upload(uint32_t level, const uint8_t* first, const TexelRect& area,
+                     uint32_t rowTexels) {
   ctx_->MakeCurrent();
   glActiveTexture(kTransferUnit);
   glBindTexture(GL_TEXTURE_2D, name_);
@@ -83,18 +87,17 @@ void Texture::Upload(uint32_t level, const uint8_t* texels, const TexelRect& are
   GlFormat gf = GlFormatOf(format_);
   const uint32_t w = Width(level), h = Height(level);
   if (IsCompressed(format_)) {
-    Image one{format_, w, h, {std::vector<uint8_t>(texels, texels + LevelBytes(format_, w, h))}};
+    Image one{format_, w, h, {std::vector<uint8_t>(first, first + LevelBytes(format_, w, h))}};
     const Image argb = Decompress(one);
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), gf.format, gf.type,
                     argb.levels[0].data());
     return;
   }
-  // Only the area's rows and columns travel: the rows keep the level's full pitch.
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(w));
-  const size_t first = area.top * RowPitch(format_, w) + area.left * TexelBytes(format_);
+  // Only the area's rows and columns travel.
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowTexels));
   glTexSubImage2D(GL_TEXTURE_2D, GLint(level), GLint(area.left), GLint(area.top),
                   GLsizei(area.right - area.left), GLsizei(area.bottom - area.top), gf.format,
-                  gf.type, texels + first);
+                  gf.type, first);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -132,21 +135,15 @@ void Texture::WriteLevel(uint32_t level, const std::vector<uint8_t>& texels) {
 
 void Texture::WriteLevel(uint32_t level, const void* texels, size_t bytes) {
   if (level >= levels_ || bytes != LevelBytes(format_, Width(level), Height(level))) return;
-  Upload(level, static_cast<const uint8_t*>(texels), TexelRect{0, 0, Width(level), Height(level)});
+  Upload(level, static_cast<const uint8_t*>(texels), TexelRect{0, 0, Width(level), Height(level)},
+         Width(level));
 }
 
 void Texture::WriteRect(uint32_t level, const TexelRect& area, const void* texels) {
   if (level >= levels_ || IsCompressed(format_) || area.left >= area.right ||
       area.top >= area.bottom || area.right > Width(level) || area.bottom > Height(level))
     return;
-  ctx_->MakeCurrent();
-  glActiveTexture(kTransferUnit);
-  glBindTexture(GL_TEXTURE_2D, name_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const GlFormat gf = GlFormatOf(format_);
-  glTexSubImage2D(GL_TEXTURE_2D, GLint(level), GLint(area.left), GLint(area.top),
-                  GLsizei(area.right - area.left), GLsizei(area.bottom - area.top), gf.format,
-                  gf.type, texels);
+  Upload(level, static_cast<const uint8_t*>(texels), area, area.right - area.left);
 }
 
 // ---------------------------------------------------------------- Surface

@@ -30,9 +30,3 @@ function(sp_library name)
     target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
   endif()
 endfunction()
-
-# Scene classes register themselves from static initialisers, so every program that reads
-# documents takes the whole scene archive, or the linker drops classes nobody names.
-function(sp_link_scene target)
-  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,sp_scene>")
-endfunction()

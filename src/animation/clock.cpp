@@ -1,23 +1,19 @@
 #include "animation/clock.h"
 
-#include "animation/animation_controllers.h"
 #include "render/render_context.h"
-
-DS_REGISTER_CONSTRUCTOR(DS_ClockConstructor)
 
 namespace {
 const LocalTimeSource kSystemTime = SystemLocalTime;
 }  // namespace
 
-DS_ClockConstructor::DS_ClockConstructor() : localTime_(&kSystemTime) {
+DS_ClockConstructor::DS_ClockConstructor(const DS_ViewRecord* view) : localTime_(&kSystemTime) {
   // Face and hands share one mesh; the face has its own picture.
   texture = DS_ImageFileLink(71, u"common_res.dll");
   mesh = DS_MeshFile(70, u"common_res.dll");
   size.SetDefault(400);
 
-  // A new clock stands in the middle of the picture known now.
-  const int32_t cx = ViewRecord().referenceWidth / 2;
-  const int32_t cy = ViewRecord().referenceHeight / 2;
+  const int32_t cx = view ? view->referenceWidth / 2 : 0;
+  const int32_t cy = view ? view->referenceHeight / 2 : 0;
   const int32_t half = static_cast<int32_t>(size.value / 2);
   area.offsetX.SetValue(cx);
   area.offsetY.SetValue(cy);
@@ -74,4 +70,51 @@ FrameTree DS_ClockConstructor::CreateInstance() {
   minute->animation = std::make_unique<AC_ClockArrow>(false, *localTime_);
   face->children = {hour, minute};
   return face;
+}
+
+// ---- clock ----
+
+AC_Static::AC_Static(DS_ClockConstructor* owner) : owner(owner) {
+  place = math::Translation(static_cast<float>(owner->area.offsetX.value),
+                            static_cast<float>(owner->area.offsetY.value), 0);
+  // The size binding runs at once and sets the scale.
+  bindings.Bind(owner->size, this, &AC_Static::OnSize);
+  bindings.Bind(owner->area, this, &AC_Static::OnCentre);
+}
+
+void AC_Static::Update(DS_Frame& frame) { frame.world = scale * frame.local * place; }
+
+void AC_Static::PlaceArea() {
+  const int32_t half = static_cast<int32_t>(owner->size.value / 2);
+  const int32_t cx = owner->area.offsetX.value, cy = owner->area.offsetY.value;
+  owner->area.left.SetValue(cx - half);
+  owner->area.right.SetValue(cx + half);
+  owner->area.top.SetValue(cy - half);
+  owner->area.bottom.SetValue(cy + half);
+}
+
+void AC_Static::OnSize(uint32_t size) {
+  PlaceArea();
+  const float s = static_cast<float>(size);
+  scale = math::Scaling(s, s, s);
+}
+
+void AC_Static::OnCentre() {
+  PlaceArea();
+  place = math::Translation(static_cast<float>(owner->area.offsetX.value),
+                            static_cast<float>(owner->area.offsetY.value), 0);
+}
+
+float AC_ClockArrow::HandAngle(bool hourHand, int hours, int minutes, int seconds) {
+  if (hourHand) return (static_cast<float>(hours % 12) + static_cast<float>(minutes) / 60) * 30;
+  return (static_cast<float>(seconds) / 60 + static_cast<float>(minutes)) * 6;
+}
+
+void AC_ClockArrow::Update(DS_Frame& frame) {
+  // The frame's world is multiplied by its parent's after this: it has to be written every
+  // time, or a hand left alone would be carried off by its face once per frame.
+  TimeOfDay now;
+  if (localTime_ && localTime_(now))
+    angle = HandAngle(hourHand, now.hours, now.minutes, now.seconds);
+  frame.world = frame.local * math::RotationY(Radians(angle));
 }

@@ -1,13 +1,19 @@
 #pragma once
-// Settings shared by every sprite kind: how many sprites, their size and scale range, opacity,
-// colour, blending, the image and its overlay, strip animation, flips and the alpha range.
+// Settings shared by every sprite kind (how many sprites, their size and scale range, opacity,
+// colour, blending, the image and its overlay, strip animation, flips and the alpha range), and
+// the sprite array that draws every kind.
+#include <list>
+#include <memory>
 #include <vector>
 
 #include "constructors/view_obj_ctrl.h"
 #include "document/file_link.h"
+#include "params/bindings.h"
+#include "render/abobj.h"
+#include "render/sprite.h"
+#include "render/sprite_array.h"
 
 class DS_DocResManager;
-struct DS_Sprite;
 
 // The lean (the x of axisY = (lean, 1, 0)) of a sprite swaying by up to swayAngle degrees, at
 // phase v radians of its sine: the cotangent of the leaning sprite's angle to the ground, which
@@ -74,4 +80,43 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
  protected:
   // The whole sprite level (header and fields) as the kinds read it after their own fields.
   void SerializeSpriteLevel(doc::Archive& ar);
+};
+
+// The render object of every sprite kind: moves and writes the sprites each frame and is drawn
+// as a sprite array. Owns a private copy of its constructor, whose sprite count is bound to the
+// count handler.
+class DS_SpriteArrayObj : public DS_ABObj, public DS_SpriteArray {
+ public:
+  // Takes ownership of the copy, loads its images from the document's resources and makes its
+  // sprites on the context's device.
+  DS_SpriteArrayObj(const DS_RenderContext& context, DS_BaseSpriteProp* properties);
+  ~DS_SpriteArrayObj() override;
+  DS_SpriteArrayObj(const DS_SpriteArrayObj&) = delete;
+  DS_SpriteArrayObj& operator=(const DS_SpriteArrayObj&) = delete;
+
+  void Render(DS_ABRender& target) override;
+  void DrawPlacement(DS_ABRender& target, int arg) override;
+  // Advances the properties' clock, moves every sprite and rewrites the first spriteCount quads.
+  void Update(float time) override;
+  void OnScreenResize() override;
+  bool HitTest(const int point[2]) override;
+  int32_t BlendSetting() const override;
+
+  // Sprites written and drawn: the count setting, bounded by what one 16-bit indexed mesh holds.
+  unsigned DrawnCount() const;
+
+  std::unique_ptr<DS_BaseSpriteProp> properties;
+  // Never shrinks: a lower count hides the surplus, a higher one shows it again where it is.
+  std::list<DS_Sprite> sprites;
+  unsigned stripFrame = 0;
+  float stripLastSwitch = 0.0f;
+  bool staticObject = false;
+
+ private:
+  void OnCount(uint32_t n);
+  void CreateSprite();
+  void StepStrip(unsigned frames);
+
+  gfx::Device& device_;
+  BindingSet bindings;  // after properties: the count binding leaves the parameter first
 };

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "render/random.h"
 #include "render/sprite.h"
 
 namespace {
@@ -19,14 +18,14 @@ void DS_FishConstructor::Serialize(doc::Archive& ar, uint32_t) {
 }
 
 void DS_FishConstructor::InitSprite(DS_Sprite& s) {
-  const float vx = scene_random::Range(-maxSpeedX, maxSpeedX);
-  const float vy = scene_random::Range(-maxSpeedY, maxSpeedY);
+  const float vx = Random().Range(-maxSpeedX, maxSpeedX);
+  const float vy = Random().Range(-maxSpeedY, maxSpeedY);
   s.position = RandomPointInRegion();
   for (float& m : s.motion) m = 0.0f;
   s.motion[3] = vx;
   s.motion[4] = vy;
   s.SetSize(static_cast<float>(spriteSize.value));
-  s.RefreshColour(*this);
+  s.RefreshColour(spriteColour.value, opacity());
   if (vx < 0) s.halfWidth = -s.halfWidth;
 }
 
@@ -50,9 +49,9 @@ void DS_FishConstructor::UpdateSprite(DS_Sprite& s) {
   // its direction across, so it keeps facing the same way.
   if (lastTime - s.timer > 1.0f) {
     s.timer = lastTime;
-    if (scene_random::Rand() % 2 == 1) {
-      vx = WithSignOf(scene_random::Range(-maxSpeedX, maxSpeedX), vx);
-      vy = scene_random::Range(-maxSpeedY, maxSpeedY);
+    if (Random().Rand() % 2 == 1) {
+      vx = WithSignOf(Random().Range(-maxSpeedX, maxSpeedX), vx);
+      vy = Random().Range(-maxSpeedY, maxSpeedY);
       s.motion[5] = 0.0f;
     }
   }
@@ -66,12 +65,12 @@ void DS_BirdConstructor::UpdateSprite(DS_Sprite& s) {
   // Maps (-a, a) onto (0.4, 1) x maxSpeedY: birds glide downward.
   if (std::fabs(vy) < a) vy = a + vy * 0.3f / 0.7f;
   if (std::fabs(vx) < 0.7f * maxSpeedX)
-    vx = WithSignOf(scene_random::Range(0.7f * maxSpeedX, maxSpeedX), vx);
+    vx = WithSignOf(Random().Range(0.7f * maxSpeedX, maxSpeedX), vx);
 }
 
 void DS_GhostConstructor::InitSprite(DS_Sprite& s) {
   DS_FishConstructor::InitSprite(s);
-  s.alpha = scene_random::Uniform();
+  s.alpha = Random().Uniform();
 }
 
 void DS_GhostConstructor::UpdateSprite(DS_Sprite& s) {
@@ -98,7 +97,3 @@ void DS_GhostConstructor::Serialize(doc::Archive& ar, uint32_t) {
   doc::LevelScope fish(ar, DS_FishConstructor::kClassName, DS_FishConstructor::kVersion);
   DS_FishConstructor::Serialize(ar, fish.version);
 }
-
-DS_REGISTER_CONSTRUCTOR(DS_FishConstructor)
-DS_REGISTER_CONSTRUCTOR(DS_BirdConstructor)
-DS_REGISTER_CONSTRUCTOR(DS_GhostConstructor)

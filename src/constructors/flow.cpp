@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "render/random.h"
 #include "render/sprite.h"
 
 namespace {
@@ -88,13 +87,10 @@ void DS_RainConstructor::Serialize(doc::Archive& ar, uint32_t) {
   DS_FlowConstructor::Serialize(ar, flow.version);
 }
 
-DS_REGISTER_CONSTRUCTOR(DS_FlowConstructor)
-DS_REGISTER_CONSTRUCTOR(DS_RainConstructor)
-
 namespace {
 
 // A draw in [-1, 1].
-float RandomSwayFactor() { return 2.0f * scene_random::Uniform() - 1.0f; }
+float RandomSwayFactor(DS_Random& random) { return 2.0f * random.Uniform() - 1.0f; }
 
 // The correction that reverses a speed v next frame is kept while it still is -2v; once the flow
 // velocity has changed (a new sway factor), it no longer matches and is dropped.
@@ -106,7 +102,7 @@ void DropStaleBounce(float& correction, float v) {
 
 void DS_FlowConstructor::SizeAndOrient(DS_Sprite& s) const {
   s.SetSize(static_cast<float>(spriteSize.value));
-  s.RefreshColour(*this);
+  s.RefreshColour(spriteColour.value, opacity());
   if (orientation.value == 0) {
     s.axisX = {1, 0, 0};
     s.axisY = {0, 1, 0};
@@ -118,7 +114,7 @@ void DS_FlowConstructor::SizeAndOrient(DS_Sprite& s) const {
 }
 
 void DS_FlowConstructor::InitSprite(DS_Sprite& s) {
-  s.motion[5] = RandomSwayFactor();
+  s.motion[5] = RandomSwayFactor(Random());
   s.position = RandomPointInRegion();
   for (int i = 0; i < 5; ++i) s.motion[i] = 0.0f;
   SizeAndOrient(s);
@@ -135,10 +131,10 @@ void DS_FlowConstructor::UpdateSprite(DS_Sprite& s) {
   if (y0 <= 0.0f && y1 >= 1.0f) {
     if (IsBelowRegion(s)) {
       s.position.y -= (b - t) + 2.0f * s.halfHeight;
-      s.position.x = scene_random::Range(l, r);
+      s.position.x = Random().Range(l, r);
     } else if (IsAboveRegion(s)) {
       s.position.y += (b - t) + 2.0f * s.halfHeight;
-      s.position.x = scene_random::Range(l, r);
+      s.position.x = Random().Range(l, r);
     }
   } else {
     DropStaleBounce(s.motion[1], vy);
@@ -153,10 +149,10 @@ void DS_FlowConstructor::UpdateSprite(DS_Sprite& s) {
   if (x0 <= 0.0f && x1 >= 1.0f) {
     if (IsLeftOfRegion(s)) {
       s.position.x += (r - l) + 2.0f * s.halfWidth;
-      s.position.y = scene_random::Range(t, b);
+      s.position.y = Random().Range(t, b);
     } else if (IsRightOfRegion(s)) {
       s.position.x -= (r - l) + 2.0f * s.halfWidth;
-      s.position.y = scene_random::Range(t, b);
+      s.position.y = Random().Range(t, b);
     }
   } else {
     DropStaleBounce(s.motion[0], vx);
@@ -180,13 +176,13 @@ void DS_FlowConstructor::UpdateSprite(DS_Sprite& s) {
   // A frequency of 0 makes the interval infinite: the factor drawn at placement stays.
   if (1.0f / swayFrequency() < clock - s.timer) {
     s.timer = clock;
-    if (scene_random::Rand() % 2 == 1) s.motion[5] = RandomSwayFactor();
+    if (Random().Rand() % 2 == 1) s.motion[5] = RandomSwayFactor(Random());
   }
 }
 
 void DS_RainConstructor::InitSprite(DS_Sprite& s) {
   DS_FlowConstructor::InitSprite(s);
-  s.alpha = scene_random::Uniform();
+  s.alpha = Random().Uniform();
   // Again, so that the colour takes the new alpha.
   SizeAndOrient(s);
   if (orientation.value == 1) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/random.h"
 #include "render/sprite.h"
 #include "render/sprite_array.h"
 
@@ -17,7 +16,7 @@ bool IsOdd(int r) { return r % 2 != 0; }
 float TanF(float v) { return static_cast<float>(std::tan(static_cast<double>(v))); }
 
 // A sideways speed of a god ray: 20u - 10 pixels per clock second.
-float RaySpeed() { return 20.0f * scene_random::Uniform() - 10.0f; }
+float RaySpeed(DS_Random& random) { return 20.0f * random.Uniform() - 10.0f; }
 
 // Beyond this a shaft lies practically flat; the slant of a flat shaft (0 or 360 degrees) would
 // be infinite and put no drawable corner on the screen.
@@ -54,10 +53,10 @@ DS_LightingConstructor::DS_LightingConstructor() {
 
 void DS_LightingConstructor::Serialize(doc::Archive& ar, uint32_t) { SerializeSpriteLevel(ar); }
 
-// A new picture sits at the centre of the background picture known now.
-DS_StatObjConstructor::DS_StatObjConstructor() {
-  objectRect.offsetX.value = ViewRecord().referenceWidth / 2;
-  objectRect.offsetY.value = ViewRecord().referenceHeight / 2;
+DS_StatObjConstructor::DS_StatObjConstructor(const DS_ViewRecord* view) {
+  if (!view) return;
+  objectRect.offsetX.value = view->referenceWidth / 2;
+  objectRect.offsetY.value = view->referenceHeight / 2;
 }
 
 void DS_StatObjConstructor::Serialize(doc::Archive& ar, uint32_t version) {
@@ -80,8 +79,8 @@ void DS_FlowerConstructor::Serialize(doc::Archive& ar, uint32_t) {
 // ---- god rays ----
 
 void DS_GodRayConstructor::InitSprite(DS_Sprite& s) {
-  s.position.x = scene_random::Range(RegionLeft(), RegionRight());
-  const float vx = RaySpeed();
+  s.position.x = Random().Range(RegionLeft(), RegionRight());
+  const float vx = RaySpeed(Random());
   // Half the region's height from the picture's top: with the whole picture as region, the ray's
   // middle is the picture's.
   s.position.y = (RegionBottom() - RegionTop()) * 0.5f;
@@ -89,13 +88,13 @@ void DS_GodRayConstructor::InitSprite(DS_Sprite& s) {
   std::fill(std::begin(s.motion), std::end(s.motion), 0.0f);
   s.motion[3] = vx;
   s.halfWidth = static_cast<float>(spriteSize.value) * 0.5f;
-  s.halfHeight = static_cast<float>(ViewRecord().referenceHeight) * 0.5f;
+  s.halfHeight = static_cast<float>(View().referenceHeight) * 0.5f;
   // The shaft's axis leans by the cotangent of its angle to the horizon.
   const uint32_t b = rayAngle.value;
   const float theta = static_cast<float>(b > 179 ? 360u - b : 180u - b) * 2.0f * kPi / 360.0f;
   const float slant = std::clamp(1.0f / TanF(theta), -kFlattestSlant, kFlattestSlant);
   s.axisY = {slant, 1.0f, 0.0f};
-  s.alpha = scene_random::Uniform();
+  s.alpha = Random().Uniform();
 }
 
 void DS_GodRayConstructor::UpdateSprite(DS_Sprite& s) {
@@ -103,8 +102,8 @@ void DS_GodRayConstructor::UpdateSprite(DS_Sprite& s) {
   float& vy = s.motion[4];
   if (clock - s.timer > 0.25f) {
     s.timer = clock;
-    if (IsOdd(scene_random::Rand())) {
-      vx = RaySpeed();
+    if (IsOdd(Random().Rand())) {
+      vx = RaySpeed(Random());
       vy = 0.0f;
       s.motion[5] = 0.0f;
     }
@@ -117,13 +116,13 @@ void DS_GodRayConstructor::UpdateSprite(DS_Sprite& s) {
 // ---- sparkles ----
 
 void DS_SparkleConstructor::InitSprite(DS_Sprite& s) {
-  const float vx = 50.0f * scene_random::Uniform() - 25.0f;
-  const float vy = 50.0f * scene_random::Uniform() - 25.0f;
+  const float vx = 50.0f * Random().Uniform() - 25.0f;
+  const float vy = 50.0f * Random().Uniform() - 25.0f;
   s.position = RandomPointInRegion();
   std::fill(std::begin(s.motion), std::end(s.motion), 0.0f);
   s.motion[3] = vx;
   s.motion[4] = vy;
-  s.alpha = scene_random::Uniform();
+  s.alpha = Random().Uniform();
 }
 
 void DS_SparkleConstructor::UpdateSprite(DS_Sprite& s) {
@@ -140,14 +139,14 @@ void DS_SparkleConstructor::UpdateSprite(DS_Sprite& s) {
 
 void DS_FogConstructor::InitSprite(DS_Sprite& s) {
   s.position = RandomPointInRegion();
-  const float vx = scene_random::Range(-driftX, driftX);
-  const float vy = scene_random::Range(-driftY, driftY);
+  const float vx = Random().Range(-driftX, driftX);
+  const float vy = Random().Range(-driftY, driftY);
   std::fill(std::begin(s.motion), std::end(s.motion), 0.0f);
   s.motion[3] = vx;
   s.motion[4] = vy;
-  s.alpha = scene_random::Uniform();
+  s.alpha = Random().Uniform();
   // Radians turned every frame, whatever the clock does.
-  s.rotation = math::RotationZ(0.008f * scene_random::Uniform() - 0.004f);
+  s.rotation = math::RotationZ(0.008f * Random().Uniform() - 0.004f);
 }
 
 void DS_FogConstructor::UpdateSprite(DS_Sprite& s) {
@@ -164,7 +163,7 @@ void DS_FogConstructor::UpdateSprite(DS_Sprite& s) {
   if (s.position.x > RegionRight()) vx = -std::fabs(vx);
   s.axisX = math::TransformNormal(s.axisX, s.rotation);
   s.axisY = math::TransformNormal(s.axisY, s.rotation);
-  s.RefreshColour(*this);
+  s.RefreshColour(spriteColour.value, opacity());
 }
 
 // ---- lightning ----
@@ -173,13 +172,13 @@ void DS_LightingConstructor::InitSprite(DS_Sprite& s) {
   s.SetSize(static_cast<float>(spriteSize.value));
   // The whole bolt inside the region (a region narrower than the bolt gives a place between the
   // two bounds whichever way round they are).
-  s.position.x = scene_random::Range(RegionLeft() + s.halfWidth, RegionRight() - s.halfWidth);
-  s.position.y = scene_random::Range(RegionTop() + s.halfHeight, RegionBottom() - s.halfHeight);
+  s.position.x = Random().Range(RegionLeft() + s.halfWidth, RegionRight() - s.halfWidth);
+  s.position.y = Random().Range(RegionTop() + s.halfHeight, RegionBottom() - s.halfHeight);
   s.position.z = 0.0f;
   // Tilted by up to a sixteenth of a turn either way, and mirrored half of the time.
-  const float tilt = 0.7853982f * scene_random::Uniform() - 0.3926991f;
+  const float tilt = 0.7853982f * Random().Uniform() - 0.3926991f;
   const math::Matrix m = math::RotationZ(tilt);
-  s.axisX = math::TransformNormal({scene_random::Sign(), 0.0f, 0.0f}, m);
+  s.axisX = math::TransformNormal({Random().Sign(), 0.0f, 0.0f}, m);
   s.axisY = math::TransformNormal({0.0f, 1.0f, 0.0f}, m);
   s.alpha = 0.0f;
 }
@@ -189,11 +188,11 @@ void DS_LightingConstructor::UpdateSprite(DS_Sprite& s) {
     s.alpha -= frameStep * 6.0f;
     if (clock - s.timer > 0.15f) {
       s.timer = clock;
-      if (IsOdd(scene_random::Rand())) s.alpha = 1.0f;  // a flicker
+      if (IsOdd(Random().Rand())) s.alpha = 1.0f;  // a flicker
     }
   } else if (clock - s.timer > 1.0f) {
     s.timer = clock;
-    if (IsOdd(scene_random::Rand())) {
+    if (IsOdd(Random().Rand())) {
       InitSprite(s);  // a new strike elsewhere
       s.alpha = 1.0f;
     }
@@ -202,7 +201,7 @@ void DS_LightingConstructor::UpdateSprite(DS_Sprite& s) {
     s.alpha = 0.0f;
     s.timer = clock;
   }
-  s.RefreshColour(*this);
+  s.RefreshColour(spriteColour.value, opacity());
 }
 
 // ---- static pictures ----
@@ -221,7 +220,7 @@ void DS_StatObjConstructor::InitSprite(DS_Sprite& s) {
   s.position = {static_cast<float>(objectRect.offsetX.value),
                 static_cast<float>(objectRect.offsetY.value), 0.0f};
   s.SetSize(static_cast<float>(spriteSize.value));
-  s.RefreshColour(*this);
+  s.RefreshColour(spriteColour.value, opacity());
   // Counter-clockwise on the screen, whose y grows downward.
   objectRotation = math::RotationZ(-static_cast<float>(rotationAngle.value) * kPi / 180.0f);
   s.axisX = math::TransformNormal({1.0f, 0.0f, 0.0f}, objectRotation);
@@ -243,10 +242,3 @@ void DS_FlowerConstructor::UpdateSprite(DS_Sprite& s) {
   s.position.x = static_cast<float>(objectRect.offsetX.value) - s.axisX.x * s.halfHeight * lean;
   s.position.y = static_cast<float>(objectRect.offsetY.value) - s.axisX.y * s.halfHeight * lean;
 }
-
-DS_REGISTER_CONSTRUCTOR(DS_GodRayConstructor)
-DS_REGISTER_CONSTRUCTOR(DS_SparkleConstructor)
-DS_REGISTER_CONSTRUCTOR(DS_FogConstructor)
-DS_REGISTER_CONSTRUCTOR(DS_LightingConstructor)
-DS_REGISTER_CONSTRUCTOR(DS_StatObjConstructor)
-DS_REGISTER_CONSTRUCTOR(DS_FlowerConstructor)

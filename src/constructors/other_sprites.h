@@ -57,7 +57,8 @@ class DS_LightingConstructor : public DS_BaseSpriteProp {
 class DS_StatObjConstructor : public DS_BaseSpriteProp {
  public:
   DS_SCENE_LEVEL(DS_StatObjConstructor, 2)
-  DS_StatObjConstructor();
+  // A new picture sits at the centre of the background picture the view knows (none without).
+  explicit DS_StatObjConstructor(const DS_ViewRecord* view = nullptr);
   DS_StatObjConstructor* Clone() const override { return new DS_StatObjConstructor(*this); }
   // A sprite array that draws its placement with the corner markers.
   DS_ABObj* CreateRenderObject(const DS_RenderContext& context) override;
@@ -77,6 +78,7 @@ class DS_StatObjConstructor : public DS_BaseSpriteProp {
 class DS_FlowerConstructor : public DS_StatObjConstructor {
  public:
   DS_SCENE_LEVEL(DS_FlowerConstructor, 1)
+  using DS_StatObjConstructor::DS_StatObjConstructor;
   DS_FlowerConstructor* Clone() const override { return new DS_FlowerConstructor(*this); }
   // Leans to and fro by up to swayAngle on a sine of the clock, its bottom edge kept in place.
   void UpdateSprite(DS_Sprite& s) override;

@@ -2,22 +2,14 @@
 
 #include <cmath>
 
-#include "render/random.h"
 #include "render/sprite.h"
 
-DS_ViewRecord& ViewRecord() {
-  static DS_ViewRecord record;
-  return record;
-}
+namespace {
+// The view of a constructor that plays in no scene yet.
+const DS_ViewRecord kNoView;
+}  // namespace
 
-doc::Registry<DS_ABObj_Constructor>& ConstructorRegistry() {
-  static doc::Registry<DS_ABObj_Constructor> registry;
-  return registry;
-}
-
-std::unique_ptr<DS_ABObj_Constructor> ReadConstructorItem(doc::Archive& ar, const char* field) {
-  return doc::ReadFamilyItem(ar, field, ConstructorRegistry(), "constructor");
-}
+const DS_ViewRecord& DS_ABObj_Constructor::View() const { return scene_ ? scene_->view : kNoView; }
 
 void DS_ABObj_Constructor::Serialize(doc::Archive& ar, uint32_t) { ar.String("name", name); }
 
@@ -60,7 +52,7 @@ void DS_ViewObjCtrl::AdvanceClock(float t) {
 }
 
 void DS_ViewObjCtrl::PixelsFromFractions() {
-  const DS_ViewRecord& view = ViewRecord();
+  const DS_ViewRecord& view = View();
   const float w = static_cast<float>(view.referenceWidth);
   const float h = static_cast<float>(view.referenceHeight);
   // Before any picture is known the fractions may be infinite or NaN.
@@ -80,38 +72,32 @@ void DS_ViewObjCtrl::BindEdges() {
 // Without a picture size (W or H of 0) a fraction cannot be derived from pixels; it keeps its
 // value rather than turning infinite.
 void DS_ViewObjCtrl::OnLeft(int32_t v) {
-  if (ViewRecord().referenceWidth != 0)
-    x0 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceWidth);
+  if (View().referenceWidth != 0)
+    x0 = static_cast<float>(v) / static_cast<float>(View().referenceWidth);
 }
 void DS_ViewObjCtrl::OnRight(int32_t v) {
-  if (ViewRecord().referenceWidth != 0)
-    x1 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceWidth);
+  if (View().referenceWidth != 0)
+    x1 = static_cast<float>(v) / static_cast<float>(View().referenceWidth);
 }
 void DS_ViewObjCtrl::OnTop(int32_t v) {
-  if (ViewRecord().referenceHeight != 0)
-    y0 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceHeight);
+  if (View().referenceHeight != 0)
+    y0 = static_cast<float>(v) / static_cast<float>(View().referenceHeight);
 }
 void DS_ViewObjCtrl::OnBottom(int32_t v) {
-  if (ViewRecord().referenceHeight != 0)
-    y1 = static_cast<float>(v) / static_cast<float>(ViewRecord().referenceHeight);
+  if (View().referenceHeight != 0)
+    y1 = static_cast<float>(v) / static_cast<float>(View().referenceHeight);
 }
 
-float DS_ViewObjCtrl::RegionLeft() const {
-  return x0 * static_cast<float>(ViewRecord().referenceWidth);
-}
-float DS_ViewObjCtrl::RegionRight() const {
-  return x1 * static_cast<float>(ViewRecord().referenceWidth);
-}
-float DS_ViewObjCtrl::RegionTop() const {
-  return y0 * static_cast<float>(ViewRecord().referenceHeight);
-}
+float DS_ViewObjCtrl::RegionLeft() const { return x0 * static_cast<float>(View().referenceWidth); }
+float DS_ViewObjCtrl::RegionRight() const { return x1 * static_cast<float>(View().referenceWidth); }
+float DS_ViewObjCtrl::RegionTop() const { return y0 * static_cast<float>(View().referenceHeight); }
 float DS_ViewObjCtrl::RegionBottom() const {
-  return y1 * static_cast<float>(ViewRecord().referenceHeight);
+  return y1 * static_cast<float>(View().referenceHeight);
 }
 
 math::Vec3 DS_ViewObjCtrl::RandomPointInRegion() const {
-  const float x = scene_random::Range(RegionLeft(), RegionRight());
-  const float y = scene_random::Range(RegionTop(), RegionBottom());
+  const float x = Random().Range(RegionLeft(), RegionRight());
+  const float y = Random().Range(RegionTop(), RegionBottom());
   return {x, y, 0.0f};
 }
 

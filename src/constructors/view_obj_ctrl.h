@@ -7,18 +7,9 @@
 #include "params/bindings.h"
 #include "params/param_io.h"
 #include "platform/math/d3dx_math.h"
+#include "render/abobj.h"
 #include "render/placement_quad.h"
-
-// Written by the slide's light on every resize, read by every constructor.
-struct DS_ViewRecord {
-  float backgroundQuad[20];
-  float pixelScaleX = 1.0f;
-  float pixelScaleY = 1.0f;
-  int referenceWidth = 0;   // W: pixel size of the background picture
-  int referenceHeight = 0;  // H
-  DS_ViewRecord() { DefaultPlacementQuad(backgroundQuad); }
-};
-DS_ViewRecord& ViewRecord();
+#include "render/scene_state.h"
 
 // The default placement quad with its corners on the rectangle's edges.
 void SetPlacementCorners(PlacementQuad quad, const MediaRectangle& edges);
@@ -29,30 +20,30 @@ class DS_ABObj;
 struct DS_RenderContext;
 struct DS_Sprite;
 
-class DS_ABObj_Constructor : public DS_IOF_Item {
+class DS_ABObj_Constructor : public DS_IOF_Item, public DS_RenderObjectOwner {
  public:
   DS_SCENE_LEVEL(DS_ABObj_Constructor, 1)
   DS_ABObj_Constructor() = default;
-  DS_ABObj_Constructor(const DS_ABObj_Constructor& o) : DS_IOF_Item(), name(o.name) {}
+  DS_ABObj_Constructor(const DS_ABObj_Constructor& o)
+      : DS_IOF_Item(), name(o.name), scene_(o.scene_) {}
+
+  // The scene whose view and random sequence this constructor and its copies use from now on.
+  // A constructor read from a document plays in none until its slide is prepared: it knows no
+  // picture size (W = H = 0) then.
+  void PlayIn(DS_SceneState& scene) { scene_ = &scene; }
+  const DS_ViewRecord& View() const;
+  // The scene's random sequence; only a constructor playing in a scene draws from it.
+  DS_Random& Random() const { return scene_->random; }
 
   // Makes the object's render object when its slide is prepared (owned by the caller). Kinds
   // that have no render object yet draw nothing: the slide skips a null result.
   virtual DS_ABObj* CreateRenderObject(const DS_RenderContext&) { return nullptr; }
-  // The render object asks its owner through this hook; nothing answers in the player.
-  virtual int RenderObjectHook(DS_ABObj*) { return 0; }
 
   ds_string name;  // display name, e.g. "Gold fish (animated)"
+
+ private:
+  DS_SceneState* scene_ = nullptr;
 };
-
-using IOF_Virtual_Reader = IOF_Virtual_ReaderII<DS_ABObj_Constructor>;
-template <class T>
-using IOF_Virtual_ReaderT = IOF_Virtual_ReaderT_II<T, DS_ABObj_Constructor>;
-
-doc::Registry<DS_ABObj_Constructor>& ConstructorRegistry();
-std::unique_ptr<DS_ABObj_Constructor> ReadConstructorItem(doc::Archive& ar, const char* field);
-
-#define DS_REGISTER_CONSTRUCTOR(Class) \
-  DS_REGISTER_ITEM(ConstructorRegistry, DS_ABObj_Constructor, Class)
 
 class DS_ViewObjCtrl : public DS_ABObj_Constructor {
  public:

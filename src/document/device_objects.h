@@ -7,12 +7,21 @@
 
 #include "document/stream.h"
 
+namespace doc {}  // namespace doc
+
+namespace gfx {
+class Texture;
+class Effect;
+}  // namespace gfx
+struct MeshBuffers;
+
 namespace doc {
 
-// Device objects stay opaque here; the graphics side knows their types.
-using TextureHandle = std::shared_ptr<void>;
-using MeshHandle = std::shared_ptr<void>;
-using EffectHandle = std::shared_ptr<void>;
+// The device objects the document's resources keep, by their own types; only the graphics side
+// needs their definitions.
+using TextureHandle = std::shared_ptr<gfx::Texture>;
+using MeshHandle = std::shared_ptr<MeshBuffers>;
+using EffectHandle = std::shared_ptr<gfx::Effect>;
 
 struct ImageResult {
   TextureHandle texture;  // null when the picture could not be made

@@ -28,9 +28,14 @@ std::optional<Guid> Guid::Parse(const ds_string& text) {
 }
 
 Guid Guid::Create() {
-  static std::mt19937_64 engine{std::random_device{}()};
+  // Straight from the system's source: GUIDs are made a few at a time.
+  std::random_device source;
   Guid g;
-  for (auto& b : g.bytes) b = static_cast<uint8_t>(engine());
+  for (size_t i = 0; i < g.bytes.size(); i += 4) {
+    const uint32_t r = source();
+    for (size_t k = 0; k < 4 && i + k < g.bytes.size(); ++k)
+      g.bytes[i + k] = static_cast<uint8_t>(r >> (8 * k));
+  }
   g.bytes[6] = static_cast<uint8_t>((g.bytes[6] & 0x0F) | 0x40);
   g.bytes[8] = static_cast<uint8_t>((g.bytes[8] & 0x3F) | 0x80);
   return g;

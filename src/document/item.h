@@ -91,18 +91,21 @@ namespace doc {
 template <class Base>
 class Registry {
  public:
-  // A name is never registered twice; returns whether this call registered it.
-  bool Register(std::u16string_view name, const IOF_Virtual_ReaderII<Base>* entry) {
-    return entries_.emplace(ds_string(name), entry).second;
+  // Registers T under its class name; a name is never registered twice.
+  template <class T>
+  void Add() {
+    entries_.emplace(ds_string(T::kClassName), std::make_unique<IOF_Virtual_ReaderT_II<T, Base>>());
   }
   const IOF_Virtual_ReaderII<Base>* Find(const ds_string& name) const {
     auto it = entries_.find(name);
-    return it == entries_.end() ? nullptr : it->second;
+    return it == entries_.end() ? nullptr : it->second.get();
   }
-  const std::map<ds_string, const IOF_Virtual_ReaderII<Base>*>& Entries() const { return entries_; }
+  const std::map<ds_string, std::unique_ptr<const IOF_Virtual_ReaderII<Base>>>& Entries() const {
+    return entries_;
+  }
 
  private:
-  std::map<ds_string, const IOF_Virtual_ReaderII<Base>*> entries_;
+  std::map<ds_string, std::unique_ptr<const IOF_Virtual_ReaderII<Base>>> entries_;
 };
 
 // Reads one item of a family. An unregistered name ends the load: the item's fields cannot be
@@ -136,11 +139,3 @@ void WriteItem(Archive& ar, const char* field, Item& item) {
 }
 
 }  // namespace doc
-
-// Registers a class in a family's registry from static initialisation.
-#define DS_REGISTER_ITEM(RegistryFn, Base, Class)                                      \
-  namespace {                                                                           \
-  const IOF_Virtual_ReaderT_II<Class, Base> Class##_entry;                               \
-  [[maybe_unused]] const bool Class##_registered =                                       \
-      RegistryFn().Register(Class::kClassName, &Class##_entry);                          \
-  }

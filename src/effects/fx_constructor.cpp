@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "lights/light_2d.h"
-#include "render/brush_obj.h"
+#include "document/doc_res_manager.h"
+#include "render/render_context.h"
 
 DS_FX_Constructor::DS_FX_Constructor(const DS_FX_Constructor& o)
     : DS_ABObj_Constructor(o),
@@ -104,7 +104,7 @@ void DS_FX_Constructor::SetMaskTexture(gfx::TexturePtr texture) {
   paintedBands = std::move(area.bands);
 }
 
-void DS_FX_Constructor::DrawThroughEffect(DS_2D_Light& light) {
+void DS_FX_Constructor::DrawThroughEffect(DS_ABRender& light) {
   // A brush filtered once to the picture's pixels and read one texel per pixel gives the same
   // frame; a software renderer then spares a filtered fetch at every pixel of the bands.
   const gfx::TexturePtr onPixels = mask && effect->ReadsLinearClamped("Mask")
@@ -121,3 +121,24 @@ void DS_FX_Constructor::DrawThroughEffect(DS_2D_Light& light) {
     effect->SetTechnique(useScene.value == 0 ? "Main" : "MainFX");
   light.DrawWithEffect(light.PictureQuad(), *effect, paintedBands);
 }
+
+// ---- the brush object ----
+
+DS_BrushObj::DS_BrushObj(const DS_RenderContext& context, std::unique_ptr<DS_FX_Constructor> copy)
+    : effect(std::move(copy)) {
+  owner = effect.get();
+  DS_DocResManager& manager = context.resources;
+  effect->effect = manager.GetEffect(effect->effectLink);
+  // A brush the document does not carry leaves the mask empty.
+  effect->SetMaskTexture(manager.GetBrushTexture(effect->brushGuid));
+}
+
+void DS_BrushObj::Render(DS_ABRender& target) { effect->Apply(target); }
+
+void DS_BrushObj::DrawPlacement(DS_ABRender&, int arg) { effect->PlacementHook(arg); }
+
+void DS_BrushObj::Update(float time) { effect->speed.Advance(time); }
+
+// An effect that could not be made draws nothing: it must not take the scene drawn so far away
+// from the screen into a copy that nobody draws back.
+bool DS_BrushObj::NeedsSceneCopy() { return effect->effect && effect->useScene.value != 0; }

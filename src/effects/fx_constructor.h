@@ -8,8 +8,8 @@
 #include "document/file_link.h"
 #include "document/guid.h"
 #include "platform/effect/effect.h"
-
-class DS_2D_Light;
+#include "render/abobj.h"
+#include "render/abrender.h"
 
 class DS_FX_Constructor : public DS_ABObj_Constructor {
  public:
@@ -23,7 +23,7 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   virtual void PlacementHook(int) {}
   virtual gfx::TexturePtr* MaskTexture() { return &mask; }
   // Sets this effect's parameters for the frame and draws the picture through it.
-  virtual void Apply(DS_2D_Light& light) = 0;
+  virtual void Apply(DS_ABRender& light) = 0;
   // Also finds where the brush is painted.
   virtual void SetMaskTexture(gfx::TexturePtr texture);
   // The render object owns a private copy of its constructor.
@@ -53,5 +53,24 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
  protected:
   // The step every effect ends its Apply with: brush and scene bound, the technique chosen by
   // useScene, the picture quad drawn with every pass inside the painted bands.
-  void DrawThroughEffect(DS_2D_Light& light);
+  void DrawThroughEffect(DS_ABRender& light);
+};
+
+// The render object of every screen effect: it owns the copy of the effect's constructor it was
+// made from and draws it through the slide's services.
+class DS_BrushObj : public DS_ABObj {
+ public:
+  // Takes the copy and hands it the document's compiled effect and brush texture.
+  DS_BrushObj(const DS_RenderContext& context, std::unique_ptr<DS_FX_Constructor> copy);
+
+  void Render(DS_ABRender& target) override;
+  void DrawPlacement(DS_ABRender& target, int arg) override;
+  // Advances the effect's clock; only a forward jump is limited, so time running backwards
+  // steps the clock back.
+  void Update(float time) override;
+  void OnScreenResize() override {}
+  bool NeedsSceneCopy() override;
+  UvRect SceneReadRect() const override { return effect->SceneReadRect(); }
+
+  std::unique_ptr<DS_FX_Constructor> effect;
 };

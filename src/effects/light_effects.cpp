@@ -2,11 +2,7 @@
 
 #include <cmath>
 
-#include "lights/light_2d.h"
 #include "player/render_utils.h"
-
-DS_REGISTER_CONSTRUCTOR(DS_LightFX)
-DS_REGISTER_CONSTRUCTOR(DS_BackgroundCopy)
 
 DS_LightFX::DS_LightFX() {
   amount.SetScale(0.01f, 0.0f);
@@ -42,7 +38,7 @@ void DS_BackgroundCopy::Serialize(doc::Archive& ar, uint32_t) {
   DS_FX_Constructor::Serialize(ar, base.version);
 }
 
-void DS_LightFX::Apply(DS_2D_Light& light) {
+void DS_LightFX::Apply(DS_ABRender& light) {
   if (!effect) return;
   const float e = speed.elapsed;
   float k;
@@ -57,7 +53,7 @@ void DS_LightFX::Apply(DS_2D_Light& light) {
   DrawThroughEffect(light);
 }
 
-void DS_BackgroundCopy::Apply(DS_2D_Light& light) {
+void DS_BackgroundCopy::Apply(DS_ABRender& light) {
   if (!effect) return;
   float offset[2] = {float(double(area.offsetX.value) / double(light.PictureWidth())),
                      float(double(area.offsetY.value) / double(light.PictureHeight()))};

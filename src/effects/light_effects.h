@@ -11,7 +11,7 @@ class DS_LightFX : public DS_FX_Constructor {
 
   std::unique_ptr<DS_FX_Constructor> Clone() const override;
   // "multiplier" = amount x a factor that pulses, blinks or flickers with the clock.
-  void Apply(DS_2D_Light& light) override;
+  void Apply(DS_ABRender& light) override;
   // The brightened pixels are read where they are.
   UvRect SceneReadRect() const override { return painted; }
 
@@ -27,7 +27,7 @@ class DS_BackgroundCopy : public DS_FX_Constructor {
 
   std::unique_ptr<DS_FX_Constructor> Clone() const override;
   // "offset" = the pixel offset in picture texture coordinates, plus the whole shifts.
-  void Apply(DS_2D_Light& light) override;
+  void Apply(DS_ABRender& light) override;
 
   // offsetX and offsetY are the shift in picture pixels; the edges are only kept.
   MediaRectangle area;

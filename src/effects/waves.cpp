@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-#include "lights/light_2d.h"
-
-DS_REGISTER_CONSTRUCTOR(DS_WavesFX)
-
 DS_WavesFX::DS_WavesFX() {
   amplitude.SetScale(0.00025f, 0.0f);
   wavelength.SetScale(0.0005f, 0.001f);
@@ -60,7 +56,7 @@ const char* DS_WavesFX::TexelForPixelTechnique() const {
   return std::fabs(displacement.x) < 1e-5f ? "MainFXVertical" : nullptr;
 }
 
-void DS_WavesFX::Apply(DS_2D_Light& light) {
+void DS_WavesFX::Apply(DS_ABRender& light) {
   // A link neither the document nor the module resolves draws nothing.
   if (!effect) return;
   // The shader's phase grows against the direction of travel, so the crests move along it.

@@ -11,7 +11,7 @@ class DS_WavesFX : public DS_FX_Constructor {
   DS_WavesFX(const DS_WavesFX& o);
 
   std::unique_ptr<DS_FX_Constructor> Clone() const override;
-  void Apply(DS_2D_Light& light) override;
+  void Apply(DS_ABRender& light) override;
   // The brush's area and as far as the wave moves the picture.
   UvRect SceneReadRect() const override;
   // Waves moving the picture up and down only filter between two rows of the copy.

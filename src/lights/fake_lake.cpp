@@ -41,8 +41,6 @@ void FakeLake2D::Serialize(doc::Archive& ar, uint32_t version) {
   SerializeLightLevel(ar);
 }
 
-DS_REGISTER_LIGHT(FakeLake2D)
-
 // The lake while playing: the picture above the horizon, below it the band above the horizon
 // upside down, displaced per pixel by a bump map whose matrix turns with the lake's clock, and a
 // tint over it that fades towards the horizon.
@@ -128,8 +126,7 @@ void FakeLake2D::OnCreateDevice(const DS_RenderContext& context) {
   lakeMesh.primitiveCount = 2;
   if (createdBefore_) RegenerateBumpMap();
   RebindPicture();
-  bumpMap =
-      std::static_pointer_cast<gfx::Texture>(context.resources.GetBrushTexture(bumpMapRef.guid));
+  bumpMap = context.resources.GetBrushTexture(bumpMapRef.guid);
   createdBefore_ = true;
 }
 
@@ -237,7 +234,7 @@ void FakeLake2D::DrawBackground() {
   SetStage(*d, 0, gfx::TextureOp::SelectArg1, gfx::ta::kTexture, gfx::ta::kDiffuse);
   d->SetTextureStageState(1, StageState::ColorOp, uint32_t(gfx::TextureOp::Disable));
   d->SetVertexShader(nullptr);
-  UsePlacementCamera(*d, pictureQuad.world);
+  layout.UseCamera(*d, pictureQuad.world);
   d->SetTexture(0, picture);
   skyQuad.Draw(*d);
 
@@ -251,7 +248,7 @@ void FakeLake2D::DrawBackground() {
   d->SetTexture(1, reflectionTexture);
   SetStage(*d, 1, gfx::TextureOp::SelectArg1, gfx::ta::kTexture, gfx::ta::kCurrent);
   d->SetTextureStageState(1, StageState::TexCoordIndex, 1);
-  UsePlacementCamera(*d, lakeMesh.world);
+  layout.UseCamera(*d, lakeMesh.world);
   lakeMesh.Draw(*d);
   d->SetTexture(1, nullptr);
   d->SetTextureStageState(0, StageState::ColorOp, uint32_t(gfx::TextureOp::SelectArg1));
@@ -259,7 +256,7 @@ void FakeLake2D::DrawBackground() {
 
   // The tint and the band above it, blended by their vertices' alpha.
   d->SetTextureStageState(0, StageState::AlphaOp, uint32_t(gfx::TextureOp::SelectArg1));
-  UsePlacementCamera(*d, tintQuad.world);
+  layout.UseCamera(*d, tintQuad.world);
   DrawVertexColoured(*d, tintQuad);
   DrawVertexColoured(*d, bandQuad);
   d->SetRenderState(RenderState::AlphaBlendEnable, 0);

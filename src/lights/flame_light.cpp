@@ -33,8 +33,6 @@ void DS_FlameLight::Serialize(doc::Archive& ar, uint32_t) {
   SerializeLightLevel(ar);
 }
 
-DS_REGISTER_LIGHT(DS_FlameLight)
-
 // The flame light while playing: one quad over the lower part of the picture whose flame picture
 // is sampled through three scrolling layers of noise by a small shader pair, and, when the haze
 // is on, the whole captured slide drawn back through the haze effect.
@@ -128,8 +126,7 @@ void DS_FlameLight::OnCreateDevice(const DS_RenderContext& context) {
   WriteQuad(heatHaze.quad,
             {{0, 600, 0, 0, 1}, {0, 0, 0, 0, 0}, {800, 600, 0, 1, 1}, {800, 0, 0, 1, 0}});
   heatHaze.distortion = ImageOf(heatHaze.distortionMap).texture;
-  heatHaze.effect =
-      std::static_pointer_cast<gfx::Effect>(context.resources.GetEffect(heatHaze.hazeEffect));
+  heatHaze.effect = context.resources.GetEffect(heatHaze.hazeEffect);
   if (!heatHaze.effect) hazeOn.value = 0;
 
   SetShaderConstants(d);
@@ -221,7 +218,7 @@ void DS_FlameLight::DrawBackground() {
       !flameQuad.vertexBuffer)
     return;
   d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-  const math::Matrix toClip = math::Transpose(PlacementViewProjection());
+  const math::Matrix toClip = math::Transpose(layout.PlacementViewProjection());
   d->SetVertexShaderConstantF(4, toClip.data(), 4);
   d->SetVertexDeclaration(flameDeclaration);
   d->SetVertexShader(flameVertexShader);

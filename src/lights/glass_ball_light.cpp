@@ -26,8 +26,6 @@ void DS_GlassBallLight::Serialize(doc::Archive& ar, uint32_t) {
   SerializeLightLevel(ar);
 }
 
-DS_REGISTER_LIGHT(DS_GlassBallLight)
-
 // The glass ball while playing: the whole slide is captured, then drawn into a ball through a
 // refraction map, over a backdrop, with the ball's pictures on top.
 namespace {
@@ -110,11 +108,6 @@ BallVertex DiscVertex(float x, float y) {
 }
 
 }  // namespace
-
-BallMotionClock& SharedBallMotion() {
-  static BallMotionClock clock;
-  return clock;
-}
 
 std::vector<int16_t> RefractionTexels() {
   // Height of a hemisphere of radius 128 over texel (a, b).
@@ -267,8 +260,9 @@ void DS_GlassBallLight::SetStretch(bool flag) {
 void DS_GlassBallLight::Update(float time) {
   swayValue = 0;
   scrollOffset = 0;
-  if (ballMotion.value == 0) return;
-  BallMotionClock& motion = SharedBallMotion();
+  if (ballMotion.value == 0 || !context_) return;
+  // Balls on several slides of the scene sway together.
+  DS_SharedMotion& motion = Scene().ballMotion;
   if (!motion.started) {
     motion.lastTime = time;
     motion.started = true;
@@ -392,7 +386,7 @@ void DS_GlassBallLight::DrawFinal() {
   SetStage(*d, 0, gfx::TextureOp::SelectArg1, gfx::ta::kTexture, gfx::ta::kDiffuse,
            gfx::TextureOp::SelectArg1, gfx::ta::kTexture, gfx::ta::kDiffuse);
   d->SetTextureStageState(1, StageState::TexCoordIndex, 1);
-  UsePlacementCamera(*d, math::Identity());
+  layout.UseCamera(*d, math::Identity());
   if (FittedBackdrop())
     for (const auto& bar : ballMargins) DrawColourQuad(bar);
 }

@@ -16,14 +16,6 @@ struct BallVertex {
 };
 static_assert(sizeof(BallVertex) == 28);
 
-// The motion of every glass ball in the process: balls on several slides sway together.
-struct BallMotionClock {
-  float phase = 0;  // kept within [0, 2): every motion repeats after 2
-  float lastTime = 0;
-  bool started = false;
-};
-BallMotionClock& SharedBallMotion();
-
 // The ball's refraction: per texel of a 256 x 256 hemisphere, the slopes towards the next column
 // and the next row as signed 16-bit (du, dv).
 std::vector<int16_t> RefractionTexels();

@@ -4,22 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "constructors/base_sprite_prop.h"
-#include "constructors/view_obj_ctrl.h"
 #include "document/doc_res_manager.h"
-#include "platform/gfx/cpu_scale.h"
-#include "render/abobj.h"
 #include "render/render_context.h"
-#include "render/sprite_array.h"
-
-doc::Registry<DS_2D_Light>& LightRegistry() {
-  static doc::Registry<DS_2D_Light> registry;
-  return registry;
-}
-
-std::unique_ptr<DS_2D_Light> ReadLightItem(doc::Archive& ar, const char* field) {
-  return doc::ReadFamilyItem(ar, field, LightRegistry(), "light");
-}
 
 void LightColourField(doc::Archive& ar, const char* field, MediaColor& colour) {
   doc::ParamField(ar, colour, ReadStore::Direct, [&](uint32_t& v) { ar.ULong(field, v); });
@@ -37,8 +23,6 @@ void DS_2D_Light::SerializeLightLevel(doc::Archive& ar) {
   DS_2D_Light::Serialize(ar, base.version);
 }
 
-DS_REGISTER_LIGHT(DS_2D_Light)
-
 // The plain 2D light while playing: the picture laid out stretched or fitted with margin bars,
 // the render services every object of the slide draws through, and scene capture.
 namespace {
@@ -48,16 +32,6 @@ using gfx::StageState;
 
 // Truncation toward zero of a layout value; a degenerate layout (no picture size) gives 0.
 int Trunc(float v) { return std::fabs(v) < 2.0e9f ? static_cast<int>(v) : 0; }
-
-// Placement-quad corners of the rectangle (x0, y0)-(x1, y1); w, u, v keep their defaults.
-void SetRect(PlacementQuad quad, float x0, float y0, float x1, float y1) {
-  DefaultPlacementQuad(quad);
-  const float corners[4][2] = {{x0, y1}, {x0, y0}, {x1, y1}, {x1, y0}};
-  for (int k = 0; k < 4; ++k) {
-    quad[5 * k] = corners[k][0];
-    quad[5 * k + 1] = corners[k][1];
-  }
-}
 
 void MoveBar(DS_SimpleMesh<DX_V::TPC>& bar, float x0, float y0, float x1, float y1) {
   DX_V::TPC* v = bar.Lock();
@@ -91,9 +65,13 @@ double PulseClock() {
 
 gfx::Device* DS_2D_Light::Device() const { return context_ ? &context_->device : nullptr; }
 
+DS_SceneState& DS_2D_Light::Scene() const { return context_->scene; }
+
 void DS_2D_Light::OnCreateDevice(const DS_RenderContext& context) {
   context_ = &context;
   gfx::Device& d = context.device;
+  layout.SetDevice(&d);
+  sceneCapture_.SetDevice(&d);
   MakeQuad(d, pictureQuad);
   if (DX_V::PT* v = pictureQuad.Lock()) {
     const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
@@ -114,7 +92,7 @@ TextureInfo DS_2D_Light::ImageOf(const DS_ImageFileLink& link) const {
   if (!context_) return info;
   const ImageFrames& set = context_->resources.GetImageFrames(link);
   if (!set.frames.empty()) {
-    info.texture = std::static_pointer_cast<gfx::Texture>(set.frames.front());
+    info.texture = set.frames.front();
     info.width = set.imageWidth;
     info.height = set.imageHeight;
     info.aspect = set.aspect;
@@ -164,70 +142,8 @@ void DS_2D_Light::OnResetDevice() {
 }
 
 void DS_2D_Light::OnLostDevice() {
-  capture.Release();
-  sceneCopy_.reset();
+  sceneCapture_.Release();
   if (context_) context_->resources.OnLostDevice();
-}
-
-void DS_2D_Light::LayoutQuad(PlacementQuad quad, bool stretched) const {
-  const float w = float(screenWidth), h = float(screenHeight);
-  if (stretched)
-    SetRect(quad, 0, 0, w, h);
-  else
-    FitQuadToImage(quad, pictureQuad.image, w, h);
-  if (context_) ScaleQuadToBackBuffer(context_->device, quad, w, h);
-}
-
-void DS_2D_Light::ApplyPlacementCamera(const PlacementQuad quad, bool stretched) {
-  gfx::Device* d = Device();
-  if (!d) return;
-  SetupPlacementCamera(*d, &placement_, float(screenWidth), float(screenHeight), quad,
-                       float(PictureWidth()), float(PictureHeight()), stretched);
-  view_ = d->GetTransform(gfx::TransformType::View);
-  projection_ = d->GetTransform(gfx::TransformType::Projection);
-}
-
-void DS_2D_Light::UsePlacementCamera(gfx::Device& d, const math::Matrix& objectWorld) const {
-  d.SetTransform(gfx::TransformType::View, view_);
-  d.SetTransform(gfx::TransformType::Projection, projection_);
-  d.SetTransform(gfx::TransformType::World, objectWorld * placement_);
-}
-
-void DS_2D_Light::UsePlacementCameraAtTexelCentres(gfx::Device& d,
-                                                    const math::Matrix& objectWorld) const {
-  UsePlacementCamera(d, objectWorld);
-  // The camera spans the screen's size; a pixel of the target is this much of it.
-  const gfx::SurfacePtr target = d.GetRenderTarget(0);
-  if (!target || screenWidth <= 0 || screenHeight <= 0) return;
-  const float halfX = 0.5f * float(screenWidth) / float(target->Width());
-  const float halfY = 0.5f * float(screenHeight) / float(target->Height());
-  d.SetTransform(gfx::TransformType::World,
-                 objectWorld * placement_ * math::Translation(-halfX, -halfY, 0));
-}
-
-void DS_2D_Light::PictureOnTarget(float* x0, float* y0, float* x1, float* y1) const {
-  PlacementQuad quad;
-  LayoutQuad(quad, capturing_ || stretch);
-  *x0 = quad[0];
-  *y0 = quad[6];
-  *x1 = quad[15];
-  *y1 = quad[11];
-}
-
-gfx::Rect DS_2D_Light::TargetPixels(const UvRect& area) const {
-  gfx::Device* d = Device();
-  const gfx::SurfacePtr target = d ? d->GetRenderTarget(0) : nullptr;
-  if (!target || area.Empty()) return {};
-  float x0, y0, x1, y1;
-  PictureOnTarget(&x0, &y0, &x1, &y1);
-  const float w = x1 - x0, h = y1 - y0;
-  auto clamp = [](float v, uint32_t limit) {
-    return int32_t(std::clamp(v, 0.0f, float(limit)));
-  };
-  return {clamp(std::floor(x0 + area.u0 * w), target->Width()),
-          clamp(std::floor(y0 + area.v0 * h), target->Height()),
-          clamp(std::ceil(x0 + area.u1 * w), target->Width()),
-          clamp(std::ceil(y0 + area.v1 * h), target->Height())};
 }
 
 DS_2D_Light::BarThickness DS_2D_Light::PlaceMarginBars(DS_SimpleMesh<DX_V::TPC> (&bars)[4],
@@ -250,17 +166,11 @@ void DS_2D_Light::Resize(int width, int height) {
   // Nothing to lay out before the slide gives a size.
   if (width <= 0 || height <= 0) return;
   PlacementQuad quad;
-  LayoutQuad(quad, stretch);
+  layout.LayoutQuad(quad, stretch);
   PlaceMarginBars(marginBars, quad);
-  ApplyPlacementCamera(quad, stretch);
+  layout.ApplyCamera(quad, stretch);
   // Constructors place their objects in the fitted picture whatever the stretch setting says.
-  DS_ViewRecord& view = ViewRecord();
-  LayoutQuad(view.backgroundQuad, false);
-  const gfx::SurfaceDesc bb = context_ ? GetBackBufferDesc(context_->device) : gfx::SurfaceDesc{};
-  view.pixelScaleX = float(bb.width) / float(width);
-  view.pixelScaleY = float(bb.height) / float(height);
-  view.referenceWidth = int(PictureWidth());
-  view.referenceHeight = int(PictureHeight());
+  if (context_) layout.Publish(Scene().view);
 }
 
 void DS_2D_Light::SetStretch(bool flag) {
@@ -278,13 +188,13 @@ void DS_2D_Light::DrawBackground() {
     d->Clear(gfx::clear::kTarget, 0xFF000000u, 1.0f, 0);
     return;
   }
-  UsePlacementCameraAtTexelCentres(*d, pictureQuad.world);
+  layout.UseCameraAtTexelCentres(*d, pictureQuad.world);
   d->SetTexture(0, pictureQuad.image.texture);
   d->SetVertexShader(nullptr);
   // A picture landing texel for pixel reads the same through point sampling, which a software
   // renderer does in half the time of linear filtering.
   using gfx::SamplerState;
-  const bool exact = PictureLandsTexelForPixel();
+  const bool exact = layout.PictureLandsTexelForPixel();
   const uint32_t filters[2] = {d->GetSamplerState(0, SamplerState::MinFilter),
                                d->GetSamplerState(0, SamplerState::MagFilter)};
   if (exact) {
@@ -296,27 +206,6 @@ void DS_2D_Light::DrawBackground() {
     d->SetSamplerState(0, SamplerState::MinFilter, filters[0]);
     d->SetSamplerState(0, SamplerState::MagFilter, filters[1]);
   }
-}
-
-bool DS_2D_Light::PictureLandsTexelForPixel() const {
-  const TextureInfo& image = pictureQuad.image;
-  gfx::Rect pixels;
-  return image.texture && image.texture->Width() == image.width &&
-         image.texture->Height() == image.height && PictureOnWholePixels(&pixels) &&
-         uint32_t(pixels.Width()) == image.width && uint32_t(pixels.Height()) == image.height;
-}
-
-bool DS_2D_Light::PictureOnWholePixels(gfx::Rect* pixels) const {
-  if (!(pictureQuad.world == math::Identity())) return false;
-  float edges[4];
-  PictureOnTarget(&edges[0], &edges[1], &edges[2], &edges[3]);
-  int32_t whole[4];
-  for (int i = 0; i < 4; ++i) {
-    whole[i] = int32_t(std::lround(edges[i]));
-    if (std::fabs(edges[i] - float(whole[i])) >= 1e-3f) return false;
-  }
-  *pixels = {whole[0], whole[1], whole[2], whole[3]};
-  return !pixels->Empty();
 }
 
 void DS_2D_Light::DrawFinal() {
@@ -360,179 +249,55 @@ void DS_2D_Light::DrawTexturedQuad(const DS_TexturedQuad& mesh) {
 
 // ---- scene capture ----
 
-void DS_2D_Light::BeginSceneCapture() {
-  if (!capture.current && context_) {
-    const gfx::SurfaceDesc bb = GetBackBufferDesc(context_->device);
-    capture.Create(context_->device, int32_t(bb.width), int32_t(bb.height));
-  }
-  // Without capture targets (none could be made) everything draws straight to the screen.
-  if (!capture.current) return;
-  capture.Begin(capture.current);
-  capturing_ = true;
-  PlacementQuad quad;
-  LayoutQuad(quad, true);
-  ApplyPlacementCamera(quad, true);
-}
+void DS_2D_Light::BeginSceneCapture() { sceneCapture_.Begin(); }
 
-gfx::TexturePtr DS_2D_Light::EndSceneCapture(bool clear) {
-  if (capturing_) {
-    PlacementQuad quad;
-    LayoutQuad(quad, stretch);
-    ApplyPlacementCamera(quad, stretch);
-    capture.End();
-    capturing_ = false;
-  }
-  gfx::Device* d = Device();
-  if (clear && d) d->Clear(gfx::clear::kTarget | gfx::clear::kZBuffer, 0xFF000000u, 1.0f, 0);
-  return capture.current;
-}
+gfx::TexturePtr DS_2D_Light::EndSceneCapture(bool clear) { return sceneCapture_.End(clear); }
 
 void DS_2D_Light::DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects) {
-  brushCopiesAllowed_ = drewObjects_ ? 1 : 0;
-  drewObjects_ = true;
+  brushSheets_.BeginFrame();
   sceneTexture = pictureQuad.image.texture;
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     DS_ABObj* object = it->get();
     if (!object) continue;
-    if (object->NeedsSceneCopy()) sceneTexture = CopyOfScene(object->SceneReadRect());
+    if (object->NeedsSceneCopy())
+      sceneTexture = sceneCapture_.CopyOfScene(object->SceneReadRect(), pictureQuad.image.texture);
     object->Render(*this);
     sceneTexture = pictureQuad.image.texture;
   }
 }
 
-gfx::TexturePtr DS_2D_Light::CopyOfScene(const UvRect& read) {
-  gfx::Device* d = Device();
-  if (!d || read.Empty()) return pictureQuad.image.texture;
-  // The copy covers the picture's rectangle texel for pixel, so picture coordinates address it.
-  float x0, y0, x1, y1;
-  PictureOnTarget(&x0, &y0, &x1, &y1);
-  const auto width = uint32_t(std::max(1L, std::lround(x1 - x0)));
-  const auto height = uint32_t(std::max(1L, std::lround(y1 - y0)));
-  if (!sceneCopy_ || sceneCopy_->Width() != width || sceneCopy_->Height() != height)
-    sceneCopy_ = d->CreateTexture(width, height, 1, gfx::usage::kRenderTarget,
-                                  gfx::Format::A8R8G8B8, gfx::Pool::Default);
-  if (!sceneCopy_) return pictureQuad.image.texture;
-  // One pixel more on each side for the reader's linear filtering.
-  const gfx::SurfacePtr target = d->GetRenderTarget(0);
-  const gfx::Rect inner = TargetPixels(read);
-  const int32_t left = int32_t(std::lround(x0)), top = int32_t(std::lround(y0));
-  gfx::Rect from{std::max({inner.left - 1, 0, left}), std::max({inner.top - 1, 0, top}),
-                 std::min({inner.right + 1, int32_t(target->Width()), left + int32_t(width)}),
-                 std::min({inner.bottom + 1, int32_t(target->Height()), top + int32_t(height)})};
-  if (from.Empty()) return sceneCopy_;
-  const gfx::Rect to{from.left - left, from.top - top, from.right - left, from.bottom - top};
-  d->StretchRect(target, &from, sceneCopy_->GetSurfaceLevel(0), &to, gfx::TexFilter::Point);
-  return sceneCopy_;
-}
-
 bool DS_2D_Light::TexelForPixelPays() const {
   const gfx::Device* d = Device();
   gfx::Rect pixels;
-  return d && d->Software() && PictureOnWholePixels(&pixels);
+  return d && d->GetProfile().filteredFetchesExpensive && layout.PictureOnWholePixels(&pixels);
 }
 
 gfx::TexturePtr DS_2D_Light::BrushOnPixels(const gfx::TexturePtr& brush,
                                            const std::vector<UvRect>& bands) {
   gfx::Device* d = Device();
   gfx::Rect picture;
-  if (!brush || !d || !d->Software() || !PictureOnWholePixels(&picture)) return nullptr;
-  const auto width = uint32_t(picture.Width()), height = uint32_t(picture.Height());
-  // Linear filtering reads level 0 only where the brush is magnified; the brush's alpha is in
-  // its only byte or its last.
-  const gfx::Format format = brush->GetFormat();
-  if (brush->Width() > width || brush->Height() > height ||
-      (format != gfx::Format::A8 && format != gfx::Format::A8R8G8B8))
+  if (!d || !d->GetProfile().filteredFetchesExpensive || !layout.PictureOnWholePixels(&picture))
     return nullptr;
-  // Sheets hold the picture's size; brushes gone free their places only all together.
-  const bool gone = std::any_of(brushesPlaced_.begin(), brushesPlaced_.end(),
-                                [](const BrushPlaced& p) { return p.brush.expired(); });
-  if (gone || (!brushSheets_.empty() && (brushSheets_[0].texture->Width() != width ||
-                                         brushSheets_[0].texture->Height() != height))) {
-    brushSheets_.clear();
-    brushesPlaced_.clear();
-  }
-  for (const BrushPlaced& p : brushesPlaced_)
-    if (p.key == brush.get()) return brushSheets_[p.sheet].texture;
-  if (brushCopiesAllowed_ <= 0) return nullptr;
-
-  // The bands' pixels, relative to the picture.
-  std::vector<gfx::Rect> rects;
-  for (const UvRect& band : bands) {
-    gfx::Rect r = TargetPixels(band);
-    r = {std::max(r.left - picture.left, 0), std::max(r.top - picture.top, 0),
-         std::min(r.right - picture.left, picture.Width()),
-         std::min(r.bottom - picture.top, picture.Height())};
-    if (!r.Empty()) rects.push_back(r);
-  }
-  if (rects.empty()) return nullptr;
-  constexpr uint32_t kStrip = 64;  // rows made and sent at a time
-  // A brush shares a sheet with others only some pixels apart, so an effect reading a little
-  // beyond its own pixels still finds nothing painted there.
-  constexpr int32_t kApart = 16;
-  auto apart = [&](const BrushSheet& sheet) {
-    for (const gfx::Rect& a : rects)
-      for (const gfx::Rect& b : sheet.taken)
-        if (a.left < b.right + kApart && b.left < a.right + kApart && a.top < b.bottom + kApart &&
-            b.top < a.bottom + kApart)
-          return false;
-    return true;
-  };
-  size_t s = 0;
-  while (s < brushSheets_.size() && !apart(brushSheets_[s])) ++s;
-  if (s == brushSheets_.size()) {
-    gfx::TexturePtr texture =
-        d->CreateTexture(width, height, 1, gfx::usage::kNone, gfx::Format::A8, gfx::Pool::Managed);
-    if (!texture) return nullptr;
-    // Nothing painted yet, a strip at a time (a screen-sized buffer costs more to fault in).
-    const std::vector<uint8_t> zeros(size_t(width) * kStrip, 0);
-    for (uint32_t top = 0; top < height; top += kStrip)
-      texture->WriteRect(0, {0, top, width, std::min(height, top + kStrip)}, zeros.data());
-    brushSheets_.push_back({std::move(texture), {}});
-  }
-  BrushSheet& sheet = brushSheets_[s];
-
-  // The brush's alpha scaled to the picture's pixels as GL filters it, a strip of rows at a time.
-  const gfx::Image level = brush->ReadLevel(0);
-  const uint32_t bytes = gfx::TexelBytes(level.format);
-  std::vector<uint8_t> alpha(size_t(level.width) * level.height * 4, 0);
-  for (size_t i = 0; i < size_t(level.width) * level.height; ++i)
-    alpha[i * 4 + 3] = level.levels[0][i * bytes + bytes - 1];
-  gfx::LinearScaler scaler;
-  std::vector<uint8_t> strip(size_t(width) * kStrip * 4), texels;
-  for (const gfx::Rect& r : rects) {
-    const uint32_t left = uint32_t(r.left), columns = uint32_t(r.Width());
-    for (uint32_t top = uint32_t(r.top); top < uint32_t(r.bottom); top += kStrip) {
-      const uint32_t rows = std::min(kStrip, uint32_t(r.bottom) - top);
-      scaler.Scale(alpha.data(), level.width, level.height, strip.data(), width, height, top, rows);
-      texels.resize(size_t(columns) * rows);
-      for (uint32_t y = 0; y < rows; ++y) {
-        const uint8_t* in = strip.data() + (size_t(y) * width + left) * 4 + 3;
-        for (uint32_t x = 0; x < columns; ++x) texels[size_t(y) * columns + x] = in[size_t(x) * 4];
-      }
-      sheet.texture->WriteRect(0, {left, top, left + columns, top + rows}, texels.data());
-    }
-  }
-  sheet.taken.insert(sheet.taken.end(), rects.begin(), rects.end());
-  brushesPlaced_.push_back({brush, brush.get(), s});
-  --brushCopiesAllowed_;
-  return sheet.texture;
+  std::vector<gfx::Rect> pixels;
+  for (const UvRect& band : bands) pixels.push_back(layout.TargetPixels(band));
+  return brushSheets_.OnPixels(*d, brush, picture, pixels);
 }
 
 // ---- render services ----
 
-void DS_2D_Light::DrawSpriteArray(const DS_SpriteArrayObj& array) {
+void DS_2D_Light::DrawSpriteArray(const DS_SpriteArray& array) {
   gfx::Device* d = Device();
   const gfx::TexturePtr texture = array.CurrentTexture();
   // An array whose image did not load, or that has no sprites, draws nothing.
   if (!d || !texture || !array.vertexBuffer) return;
-  UsePlacementCamera(*d, array.world);
+  layout.UseCamera(*d, array.world);
   d->SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::None));
   d->SetRenderState(RenderState::AlphaBlendEnable, 1);
   SetStage0(*d, gfx::TextureOp::Modulate, gfx::ta::kTexture, gfx::TextureOp::Modulate,
             gfx::ta::kTexture);
   d->SetTextureStageState(0, StageState::ColorArg2, gfx::ta::kDiffuse);
   d->SetTextureStageState(0, StageState::AlphaArg2, gfx::ta::kDiffuse);
-  const int32_t blend = array.properties->blend.value;
+  const int32_t blend = array.BlendSetting();
   const bool additive = !array.overlay && blend != 0;
   d->SetRenderState(RenderState::DestBlend,
                     uint32_t(additive ? gfx::Blend::One : gfx::Blend::InvSrcAlpha));
@@ -554,7 +319,7 @@ void DS_2D_Light::DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int text
                                    bool fullAlpha) {
   gfx::Device* d = Device();
   if (!d || !mesh.vertexBuffer) return;
-  UsePlacementCamera(*d, mesh.world);
+  layout.UseCamera(*d, mesh.world);
   d->SetVertexShader(nullptr);
   if (textureSet == 0) DrawVertexColoured(*d, mesh);
   d->SetFVF(DX_V::PC::kFVF);
@@ -611,13 +376,13 @@ void DS_2D_Light::DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effec
   // with the upper area, since a blending pass drawn twice would blend twice.
   std::vector<gfx::Rect> pixels;
   for (const UvRect& area : areas) {
-    gfx::Rect r = TargetPixels(area);
+    gfx::Rect r = layout.TargetPixels(area);
     if (!pixels.empty()) r.top = std::max(r.top, pixels.back().bottom);
     if (!r.Empty()) pixels.push_back(r);
   }
   if (pixels.empty()) return;
   // Texel centres: where the effect leaves the picture in place it copies it exactly.
-  UsePlacementCameraAtTexelCentres(*d, mesh.world);
+  layout.UseCameraAtTexelCentres(*d, mesh.world);
   // Fixed-function vertex processing unless a pass brings its own vertex program.
   d->SetVertexShader(nullptr);
   d->SetRenderState(RenderState::ScissorTestEnable, 1);
@@ -637,7 +402,7 @@ void DS_2D_Light::DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effec
 void DS_2D_Light::DrawMeshList(const DS_MeshPart& part) {
   gfx::Device* d = Device();
   if (!d) return;
-  UsePlacementCamera(*d, math::Identity());
+  layout.UseCamera(*d, math::Identity());
   d->SetRenderState(RenderState::AlphaBlendEnable, part.doubleSided ? 1 : 0);
   d->SetTexture(0, part.texture);
   // Mirrored frames (cullFlag false) wind the other way; two-sided parts draw the back faces too.
@@ -645,7 +410,7 @@ void DS_2D_Light::DrawMeshList(const DS_MeshPart& part) {
   for (int pass = 0; pass < passes; ++pass) {
     for (const DS_Frame* frame : part.instanceFrames) {
       const bool counterClockwise = frame->cullFlag == (pass == 0);
-      d->SetTransform(gfx::TransformType::World, frame->world * placement_);
+      d->SetTransform(gfx::TransformType::World, frame->world * layout.Placement());
       d->SetRenderState(RenderState::CullMode,
                         uint32_t(counterClockwise ? gfx::Cull::CCW : gfx::Cull::CW));
       part.DrawIndexed(*d);
@@ -658,13 +423,13 @@ void DS_2D_Light::DrawMeshList(const DS_MeshPart& part) {
 void DS_2D_Light::DrawMeshListTwoSided(const DS_TexturedMesh& part) {
   gfx::Device* d = Device();
   if (!d) return;
-  UsePlacementCamera(*d, math::Identity());
+  layout.UseCamera(*d, math::Identity());
   d->SetRenderState(RenderState::AlphaBlendEnable, 1);
   SetStage0(*d, gfx::TextureOp::SelectArg1, gfx::ta::kTexture, gfx::TextureOp::SelectArg1,
             gfx::ta::kTexture);
   d->SetTexture(0, part.texture);
   for (const DS_Frame* frame : part.children) {
-    d->SetTransform(gfx::TransformType::World, frame->world * placement_);
+    d->SetTransform(gfx::TransformType::World, frame->world * layout.Placement());
     d->SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::CCW));
     part.DrawIndexed(*d);
     d->SetRenderState(RenderState::CullMode, uint32_t(gfx::Cull::CW));

@@ -7,23 +7,22 @@
 
 #include "document/file_link.h"
 #include "document/item.h"
+#include "lights/picture_layout.h"
+#include "lights/scene_capture.h"
 #include "params/bindings.h"
 #include "params/param_io.h"
 #include "platform/effect/effect.h"
+#include "platform/gfx/brush_sheets.h"
 #include "player/render_utils.h"
 #include "player/resource_cache.h"
+#include "render/abobj.h"
+#include "render/abrender.h"
 #include "render/mesh.h"
+#include "render/scene_state.h"
 
-class DS_ABObj;
-class DS_SpriteArrayObj;
 struct DS_RenderContext;
 
-// The background picture as a textured quad in picture pixels, with what the picture is.
-struct DS_PictureQuad : DS_SimpleMesh<DX_V::PT> {
-  TextureInfo image;
-};
-
-class DS_2D_Light : public DS_IOF_Item {
+class DS_2D_Light : public DS_ABRender {
  public:
   DS_SCENE_LEVEL(DS_2D_Light, 2)
   DS_2D_Light();
@@ -35,21 +34,21 @@ class DS_2D_Light : public DS_IOF_Item {
   // derived light can change how the whole slide is drawn ----
 
   // Placement markers: the quad untextured (textureSet 0) or one marker texture per corner.
-  virtual void DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int textureSet,
-                                bool fullAlpha);
+  void DrawPointSprites(const DS_SimpleMesh<DX_V::PC>& mesh, int textureSet,
+                        bool fullAlpha) override;
   // The mesh drawn with every pass of the effect, changing pixels inside the areas only (bands
   // from top to bottom).
-  virtual void DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect,
-                              const std::vector<UvRect>& areas);
-  virtual void DrawMeshList(const DS_MeshPart& part);
-  virtual void DrawSpriteArray(const DS_SpriteArrayObj& array);
+  void DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& mesh, gfx::Effect& effect,
+                      const std::vector<UvRect>& areas) override;
+  void DrawMeshList(const DS_MeshPart& part) override;
+  void DrawSpriteArray(const DS_SpriteArray& array) override;
   // The part's instances are its frame's children.
-  virtual void DrawMeshListTwoSided(const DS_TexturedMesh& part);
+  void DrawMeshListTwoSided(const DS_TexturedMesh& part) override;
   // What an object needing a copy of the scene reads; the picture between object draws.
-  virtual gfx::TexturePtr* SceneTexture() { return &sceneTexture; }
-  virtual const DS_PictureQuad& PictureQuad() const { return pictureQuad; }
-  virtual uint32_t PictureWidth() const { return pictureQuad.image.width; }
-  virtual uint32_t PictureHeight() const { return pictureQuad.image.height; }
+  gfx::TexturePtr* SceneTexture() override { return &sceneTexture; }
+  const DS_PictureQuad& PictureQuad() const override { return pictureQuad; }
+  uint32_t PictureWidth() const override { return pictureQuad.image.width; }
+  uint32_t PictureHeight() const override { return pictureQuad.image.height; }
 
   // ---- the slide's frame protocol ----
 
@@ -85,22 +84,18 @@ class DS_2D_Light : public DS_IOF_Item {
   virtual bool DrawsEveryPixel() const { return pictureQuad.image.texture != nullptr; }
 
   // Draws the objects from the last to the first, all into the current target. Each one needing
-  // a copy of the scene gets the part it reads of the scene drawn so far (CopyOfScene).
+  // a copy of the scene gets the part it reads of the scene drawn so far.
   void DrawObjects(const std::vector<CountedRef<DS_ABObj>>& objects);
-  // The rectangle `read` of the scene drawn so far into the current target, in a texture that
-  // the picture's texture coordinates address like the picture itself; the rest of that texture
-  // is undefined. Copied texel for texel: nothing is resampled.
-  gfx::TexturePtr CopyOfScene(const UvRect& read);
-  // The brush's alpha as linear filtering reads it at each pixel of the picture's `bands`, in a
-  // texture read one texel per pixel with point sampling (the picture's texture coordinates
-  // address it). Only with a software renderer, where it saves a filtered fetch per pixel, and
-  // where the picture lands on whole pixels and magnifies the brush; else null, as while the
-  // copy is not made yet (from the second frame on, one a frame). Brushes whose bands lie apart
-  // share one texture.
-  gfx::TexturePtr BrushOnPixels(const gfx::TexturePtr& brush, const std::vector<UvRect>& bands);
-  // A software renderer draws this slide with the picture on whole pixels: reading the scene
-  // copy or a brush copy one texel per pixel (which gives the same frame) then saves it time.
-  bool TexelForPixelPays() const;
+  // Only where the device's filtered fetches are dear and the picture lands on whole pixels;
+  // the brush sheets do the rest.
+  gfx::TexturePtr BrushOnPixels(const gfx::TexturePtr& brush,
+                                const std::vector<UvRect>& bands) override;
+  // Where the device's filtered fetches are dear and the picture lies on whole pixels.
+  bool TexelForPixelPays() const override;
+
+  // What the light shows: the bars (left, right, top, bottom) and whether capture targets exist.
+  const DS_SimpleMesh<DX_V::TPC>& MarginBar(int i) const { return marginBars[i]; }
+  bool HasCaptureTargets() const { return capture.current != nullptr; }
 
   DS_ImageFileLink picture{5, u"common_res.dll"};
 
@@ -111,7 +106,7 @@ class DS_2D_Light : public DS_IOF_Item {
  private:
   BindingSet pictureBindings;  // after `picture`: the binding leaves the link's list first
 
- public:
+ protected:
   DS_PictureQuad pictureQuad;
   DS_SimpleMesh<DX_V::TPC> marginBars[4];  // left, right, top, bottom
   gfx::TexturePtr spriteTextures[5];       // shared textures 54, 55, 56, 57, 61
@@ -120,34 +115,17 @@ class DS_2D_Light : public DS_IOF_Item {
   DS_RenderTargetPair capture;
   int screenWidth = 0;
   int screenHeight = 0;
+  // The picture's layout on the screen and the camera of everything drawn in picture pixels.
+  DS_PictureLayout layout{pictureQuad, screenWidth, screenHeight, stretch};
 
- protected:
   // The context's device; null before OnCreateDevice.
   gfx::Device* Device() const;
-  // The picture's rectangle on a screenWidth x screenHeight screen in back-buffer pixels: the
-  // whole screen when stretched, else the largest centred rectangle of the picture's aspect.
-  void LayoutQuad(PlacementQuad quad, bool stretched) const;
-  // Sets the camera that maps picture pixels into `quad` and keeps its matrices.
-  void ApplyPlacementCamera(const PlacementQuad quad, bool stretched);
-  // View and projection of the placement camera; world = objectWorld x placement.
-  void UsePlacementCamera(gfx::Device& d, const math::Matrix& objectWorld) const;
-  // The same, moved half a pixel up and left, so a quad over whole pixels samples its texture at
-  // texel centres: a picture the size of its rectangle lands texel for pixel.
-  void UsePlacementCameraAtTexelCentres(gfx::Device& d, const math::Matrix& objectWorld) const;
-  // The picture's rectangle on the current target (the capture holds it stretched), in pixels.
-  void PictureOnTarget(float* x0, float* y0, float* x1, float* y1) const;
-  // The picture's texels fall one on each pixel of the target, centre on centre.
-  bool PictureLandsTexelForPixel() const;
-  // The picture's rectangle on the current target when its edges lie on whole pixels and it is
-  // not moved by its own transform.
-  bool PictureOnWholePixels(gfx::Rect* pixels) const;
-  // The whole pixels `area` of the picture covers on the current target.
-  gfx::Rect TargetPixels(const UvRect& area) const;
+  // The scene's own state: its view record, random sequence and shared motions. Only after
+  // OnCreateDevice.
+  DS_SceneState& Scene() const;
   // The first frame of a picture link as the document resources resolve it; empty when the
   // picture is missing or there is no device yet.
   TextureInfo ImageOf(const DS_ImageFileLink& link) const;
-  // Picture pixels to clip space: placement x view x projection.
-  math::Matrix PlacementViewProjection() const { return placement_ * view_ * projection_; }
   // The mesh untextured and blended, colour and alpha from its vertices; blending stays on.
   void DrawVertexColoured(gfx::Device& d, const DS_SimpleMesh<DX_V::PC>& mesh) const;
   // Black bars around `quad` (left, right, top, bottom), each one pixel past the rectangle's
@@ -165,32 +143,9 @@ class DS_2D_Light : public DS_IOF_Item {
  private:
   void BindPicture();
 
-  math::Matrix placement_, view_, projection_;
-  bool capturing_ = false;
-  gfx::TexturePtr sceneCopy_;  // what CopyOfScene answers
-  // What BrushOnPixels made: textures of the picture's size on the target, each holding the
-  // bands of one or more brushes, and which brush went where.
-  struct BrushSheet {
-    gfx::TexturePtr texture;
-    std::vector<gfx::Rect> taken;
-  };
-  struct BrushPlaced {
-    std::weak_ptr<gfx::Texture> brush;
-    const gfx::Texture* key;
-    size_t sheet;
-  };
-  std::vector<BrushSheet> brushSheets_;
-  std::vector<BrushPlaced> brushesPlaced_;
-  // Copies BrushOnPixels may still make in this frame: none in the first, so it shows without
-  // waiting for them, then one a frame.
-  int brushCopiesAllowed_ = 0;
-  bool drewObjects_ = false;
+  DS_SceneCapture sceneCapture_{capture, layout};
+  gfx::BrushSheets brushSheets_;  // what BrushOnPixels hands out
 };
-
-doc::Registry<DS_2D_Light>& LightRegistry();
-std::unique_ptr<DS_2D_Light> ReadLightItem(doc::Archive& ar, const char* field);
-
-#define DS_REGISTER_LIGHT(Class) DS_REGISTER_ITEM(LightRegistry, DS_2D_Light, Class)
 
 // Light colours (red in the low byte) travel as unsigned longs.
 void LightColourField(doc::Archive& ar, const char* field, MediaColor& colour);

@@ -23,11 +23,7 @@ void DS_MatrixCodeLight::Serialize(doc::Archive& ar, uint32_t) {
   SerializeLightLevel(ar);
 }
 
-DS_REGISTER_LIGHT(DS_MatrixCodeLight)
-
 namespace {
-
-using scene_random::Rand;
 
 // The glyph number lives in a byte of the cell.
 constexpr int32_t kMaxGlyphs = 255;
@@ -56,7 +52,8 @@ int32_t CodeGrid::CellSizeFor(int32_t cellSize, int32_t width, int32_t height) {
   return c;
 }
 
-CodeGrid::CodeGrid(const CodeGridSettings& settings, int32_t width, int32_t height)
+CodeGrid::CodeGrid(const CodeGridSettings& settings, int32_t width, int32_t height,
+                   DS_Random& random)
     : cellSize(CellSizeFor(settings.cellSize, width, height)),
       columns(std::max(width, 0) / cellSize + 1),
       rows(std::max(height, 0) / cellSize + 1),
@@ -67,7 +64,8 @@ CodeGrid::CodeGrid(const CodeGridSettings& settings, int32_t width, int32_t heig
       sparkles(settings.sparkles != 0),
       scrollAllowed(settings.streamMode != 1),
       inPlaceAllowed(settings.streamMode != 0),
-      glyphCount(std::clamp(settings.glyphCount, 1, kMaxGlyphs)) {
+      glyphCount(std::clamp(settings.glyphCount, 1, kMaxGlyphs)),
+      random(random) {
   ScatterFlicker();
 }
 
@@ -76,8 +74,8 @@ void CodeGrid::ScatterFlicker() {
   // More marks than cells would only land on marked cells again.
   const int64_t marks = std::min<int64_t>(int64_t(flickerCount) - 1, int64_t(cells.size()));
   for (int64_t i = 0; i < marks; ++i) {
-    const int32_t column = Rand() % columns;
-    const int32_t row = Rand() % rows;
+    const int32_t column = random.Rand() % columns;
+    const int32_t row = random.Rand() % rows;
     At(row, column).flicker = true;
   }
 }
@@ -103,7 +101,7 @@ void CodeGrid::WriteCell(int32_t row, int32_t glyph, int32_t column) {
   target.glyph = uint8_t(glyph);
   target.dirty = true;
   // A glyph written in place is bright for a step or two.
-  if (glyph != 0) target.counter = int8_t(inPlace ? Rand() % 2 + 1 : 0);
+  if (glyph != 0) target.counter = int8_t(inPlace ? random.Rand() % 2 + 1 : 0);
 }
 
 void CodeGrid::Advance(bool blankOnly) {
@@ -113,7 +111,7 @@ void CodeGrid::Advance(bool blankOnly) {
       --s.delay;
     } else {
       if (s.remaining > 0) {
-        const int32_t glyph = blankOnly ? 0 : Rand() % glyphCount + 1;
+        const int32_t glyph = blankOnly ? 0 : random.Rand() % glyphCount + 1;
         WriteCell(s.head, glyph, c);
         --s.remaining;
       } else {
@@ -122,9 +120,9 @@ void CodeGrid::Advance(bool blankOnly) {
       // Past the last row the head rests: nothing is written there.
       if (s.head >= 0 && s.head < rows) ++s.head;
     }
-    if (Rand() % 10 == 0) {
-      const int32_t a = Rand() % 5;
-      s.delay = a + Rand() % 5;
+    if (random.Rand() % 10 == 0) {
+      const int32_t a = random.Rand() % 5;
+      s.delay = a + random.Rand() % 5;
     }
   }
 }
@@ -133,35 +131,36 @@ void CodeGrid::Spawn() {
   // Grids narrower than two cells have no range to draw sparkles from.
   const int32_t sparkleRange = (columns / 2) * 10;
   if (sparkles && sparkleRange > 0) {
-    const int32_t repeats = Rand() % sparkleRange / 10 - 1;
+    const int32_t repeats = random.Rand() % sparkleRange / 10 - 1;
     for (int32_t i = 0; i < repeats; ++i) {
-      const int32_t column = Rand() % columns;
-      const int32_t row = Rand() % rows;
+      const int32_t column = random.Rand() % columns;
+      const int32_t row = random.Rand() % rows;
       CodeCell& cell = At(row, column);
       if (cell.glyph != 0 && cell.counter == 0) {
-        cell.counter = int8_t(Rand() % 20);
+        cell.counter = int8_t(random.Rand() % 20);
         cell.dirty = true;
       }
     }
   }
   const int32_t divisor = SpawnDivisor();
   for (ColumnState& s : columnStates) {
-    if (s.remaining > 0 || Rand() % divisor != 0) continue;
-    s.remaining = Rand() % rows + 3;
-    const int32_t a = Rand() % 5;
-    s.delay = a + Rand() % 5;
+    if (s.remaining > 0 || random.Rand() % divisor != 0) continue;
+    s.remaining = random.Rand() % rows + 3;
+    const int32_t a = random.Rand() % 5;
+    s.delay = a + random.Rand() % 5;
     // Three runs in four only erase.
-    if (Rand() % 4 != 0) s.remaining = 0;
-    const bool inPlace = scrollAllowed && inPlaceAllowed ? (Rand() & 1) != 0 : inPlaceAllowed;
+    if (random.Rand() % 4 != 0) s.remaining = 0;
+    const bool inPlace =
+        scrollAllowed && inPlaceAllowed ? (random.Rand() & 1) != 0 : inPlaceAllowed;
     if (inPlace) {
       // Runs in place start in the upper half (the top row on grids one row high).
       const int32_t upperHalf = rows / 2;
-      s.head = upperHalf > 0 ? Rand() % upperHalf : 0;
+      s.head = upperHalf > 0 ? random.Rand() % upperHalf : 0;
     } else {
       s.head = -1;
     }
   }
-  if (Rand() % 500 == 0) ScatterFlicker();
+  if (random.Rand() % 500 == 0) ScatterFlicker();
 }
 
 int32_t CodeGrid::SpawnDivisor() const {
@@ -222,7 +221,7 @@ bool CodeCursor::Next(GlyphQuad& q) {
         cell.dirty = true;
       }
       if (cell.flicker && cell.glyph != 0) {
-        cell.glyph = uint8_t(Rand() % g.glyphCount);  // 0 empties the cell
+        cell.glyph = uint8_t(grid->random.Rand() % g.glyphCount);  // 0 empties the cell
         cell.dirty = true;
       }
     }
@@ -269,8 +268,10 @@ void DS_MatrixCodeLight::OnResetDevice() {
 }
 
 void DS_MatrixCodeLight::RebuildGrid() {
-  cursor = std::make_unique<CodeCursor>(
-      std::make_unique<CodeGrid>(gridSettings, ToInt(PictureWidth()), ToInt(PictureHeight())));
+  // Grids draw from the scene's sequence: there is none before the slide is prepared.
+  if (!context_) return;
+  cursor = std::make_unique<CodeCursor>(std::make_unique<CodeGrid>(
+      gridSettings, ToInt(PictureWidth()), ToInt(PictureHeight()), Scene().random));
 }
 
 void DS_MatrixCodeLight::ResizeBatch() {
@@ -328,7 +329,7 @@ void DS_MatrixCodeLight::Update(float) {
   const bool placed = w > 0 && h > 0 && screenWidth > 0 && screenHeight > 0;
   if (placed) {
     PlacementQuad rect;
-    LayoutQuad(rect, false);
+    layout.LayoutQuad(rect, false);
     q.left = rect[0];
     q.top = rect[6];
     q.halfWidth = (rect[15] - q.left) * 0.5f * float(grid.cellSize) / float(w);

@@ -46,8 +46,9 @@ class CodeGrid {
   // The cell edge for a picture of width x height pixels: the setting (0 taken as 1), raised
   // until the grid fits under kMaxCells.
   static int32_t CellSizeFor(int32_t cellSize, int32_t width, int32_t height);
-  // A grid of empty cells over a width x height picture, its flicker cells scattered.
-  CodeGrid(const CodeGridSettings& settings, int32_t width, int32_t height);
+  // A grid of empty cells over a width x height picture, its flicker cells scattered; every
+  // random step draws from `random`.
+  CodeGrid(const CodeGridSettings& settings, int32_t width, int32_t height, DS_Random& random);
 
   // Marks flickerCount - 1 random cells (repeats allowed) as flickering, and no others.
   void ScatterFlicker();
@@ -82,6 +83,7 @@ class CodeGrid {
   bool scrollAllowed;
   bool inPlaceAllowed;
   int32_t glyphCount;
+  DS_Random& random;
 };
 
 // Reads the grid cell by cell, handing out the visible glyphs and letting every changed cell

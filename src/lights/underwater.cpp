@@ -13,8 +13,6 @@ void FakeUndervater::Serialize(doc::Archive& ar, uint32_t) {
   SerializeLightLevel(ar);
 }
 
-DS_REGISTER_LIGHT(FakeUndervater)
-
 // The underwater light while playing: the picture and every object are captured stretched over
 // the whole target, then one quad seen by a fixed perspective camera shows the capture with its
 // look-up shifted by a scrolling wave map through the bump-environment stage.
@@ -200,7 +198,7 @@ void FakeUndervater::DrawFinal() {
   d->SetTexture(1, nullptr);
 }
 
-void FakeUndervater::DrawSpriteArray(const DS_SpriteArrayObj& array) {
+void FakeUndervater::DrawSpriteArray(const DS_SpriteArray& array) {
   gfx::Device* d = Device();
   if (!d) return;
   SetAddress(*d, gfx::TexAddress::Mirror);

@@ -19,7 +19,7 @@ class FakeUndervater : public DS_2D_Light {
   FakeUndervater();
 
   // Sprites take the picture's mirrored addressing; the waves keep wrapping.
-  void DrawSpriteArray(const DS_SpriteArrayObj& array) override;
+  void DrawSpriteArray(const DS_SpriteArray& array) override;
   // The picture always fills the capture; the wave map and the final quad.
   void OnCreateDevice(const DS_RenderContext& context) override;
   // States of the final pass, then the capture targets.

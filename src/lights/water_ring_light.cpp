@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "document/doc_res_manager.h"
-#include "render/random.h"
 #include "render/render_context.h"
 
 DS_WaterRingLight::DS_WaterRingLight() {
@@ -30,11 +29,9 @@ void DS_WaterRingLight::Serialize(doc::Archive& ar, uint32_t version) {
   SerializeLightLevel(ar);
 }
 
-DS_REGISTER_LIGHT(DS_WaterRingLight)
-
-// The water ring light while playing: a height field simulated on the processor, drawn as one
-// lit, refracting triangle strip through an orthographic camera looking straight down. The
-// processor sends only the heights; the vertex program does the rest.
+// The water ring light while playing: a height field simulated on the processor; the grid's
+// points are lit and refracted into a look-up map through an orthographic camera looking straight
+// down, and the surface is one quad reading the map. The processor sends only the heights.
 namespace {
 
 using gfx::RenderState;
@@ -113,9 +110,9 @@ gfx::ProgramInterface LookUpMapInterface() {
           0};
 }
 
-// The surface between the grid points: the map filtered linearly, as the points' values were
-// interpolated across the strip's triangles, then the picture at the refracted place plus the
-// glint.
+// The surface between the grid points: the map filtered linearly, as a mesh over the points
+// would interpolate their values across its triangles, then the picture at the refracted place
+// plus the glint.
 constexpr char kSurfaceProgram[] = R"(
 void ps_main() {
   vec3 m = texture(u_lookUp, iT0.xy).xyz;
@@ -194,32 +191,10 @@ void WaterSurface::Init(gfx::Device* d, float sx, float sy, float rowFactor, flo
   UploadHeights();
 }
 
-std::vector<uint16_t> WaterSurface::SpiralIndices(uint32_t columns, uint32_t rows) {
-  const uint64_t vertexCount = uint64_t(columns) * rows;
-  std::vector<uint16_t> out(size_t(2 * vertexCount));
-  size_t written = 0;
-  auto put = [&](uint32_t r, uint32_t c) {
-    if (written == out.size()) return;
-    const uint64_t index = uint64_t(r) * columns + c;
-    out[written++] = index < vertexCount ? uint16_t(index) : 0;
-  };
-  for (uint32_t k = 0; written < out.size() && 2 * k < columns && 2 * k < rows; ++k) {
-    const uint32_t n = columns - 2 * k, m = rows - 2 * k;
-    for (uint32_t c = k; c < k + n; ++c) put(k, c), put(k + 1, c);
-    if (m > 1)
-      for (uint32_t r = k + 1; r < k + m; ++r) put(r, k + n - 1), put(r, k + n - 2);
-    if (n > 1)
-      for (uint32_t c = k + n - 1; c-- > k;) put(k + m - 1, c), put(k + m - 2, c);
-    if (m > 2)
-      for (uint32_t r = k + m - 1; --r > k;) put(r, k), put(r, k + 1);
-  }
-  return out;
-}
-
-void WaterSurface::Drop() {
+void WaterSurface::Drop(DS_Random& random) {
   if (columns < 3 || rows < 3 || cells.size() != size_t(columns) * rows) return;
-  const uint32_t x = uint32_t(scene_random::Rand()) % (columns - 2) + 1;
-  const uint32_t y = uint32_t(scene_random::Rand()) % (rows - 2) + 1;
+  const uint32_t x = uint32_t(random.Rand()) % (columns - 2) + 1;
+  const uint32_t y = uint32_t(random.Rand()) % (rows - 2) + 1;
   const float s = dropStrength;
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx) {
@@ -300,7 +275,7 @@ void DS_WaterRingLight::RebuildSurface() {
   const float aspect = pictureQuad.image.aspect > 0.0f ? pictureQuad.image.aspect : 1.0f;
   surface.Init(Device(), 2 * kHalfHeight / aspect, 2 * kHalfHeight,
                1.0f + float(rowDensity.value) * 0.01f, 1.0f + float(columnDensity.value) * 0.01f);
-  surface.Drop();
+  if (context_) surface.Drop(Scene().random);
 }
 
 void DS_WaterRingLight::OnCreateDevice(const DS_RenderContext& context) {
@@ -398,8 +373,8 @@ void DS_WaterRingLight::SetStretch(bool flag) {
 void DS_WaterRingLight::Update(float time) {
   if (time < lastDropTime) lastDropTime = time;
   // A rate of 0 makes the interval infinite: no drops.
-  if (1.0f / dropsPerMinute.scaled < time - lastDropTime) {
-    surface.Drop();
+  if (1.0f / dropsPerMinute.scaled < time - lastDropTime && context_) {
+    surface.Drop(Scene().random);
     lastDropTime = time;
   }
   surface.Step();
@@ -464,7 +439,7 @@ void DS_WaterRingLight::DrawWater(const gfx::TexturePtr& texture) {
   d->SetSamplerState(1, SamplerState::MagFilter, filters[1]);
   d->SetSamplerState(1, SamplerState::AddressU, address[0]);
   d->SetSamplerState(1, SamplerState::AddressV, address[1]);
-  UsePlacementCamera(*d, math::Identity());
+  layout.UseCamera(*d, math::Identity());
 }
 
 void DS_WaterRingLight::DrawBackground() {

@@ -8,6 +8,7 @@
 #include "lights/light_2d.h"
 #include "platform/gfx/device.h"
 #include "platform/math/d3dx_math.h"
+#include "render/random.h"
 
 // Refraction into water by the cosine of the angle of incidence (entry i for i / 256):
 // the refracted direction is f1 x (f0 x normal + toEye); the colour is an alpha-only ARGB value.
@@ -22,8 +23,7 @@ const RefractionTable& TheRefractionTable();
 // A height field on a regular grid, simulated on the processor. Each step sends only the heights
 // (a one-channel float texture); a program turns them into a look-up map, one texel per grid
 // point holding the refracted picture coordinates and the glint, and the surface is drawn as one
-// quad reading the map between its points. The triangle strip that winds inward ring by ring is
-// kept for callers that draw the grid point by point.
+// quad reading the map between its points.
 class WaterSurface {
  public:
   struct Cell {
@@ -35,7 +35,7 @@ class WaterSurface {
   // with fresh buffers.
   void Init(gfx::Device* device, float sizeX, float sizeY, float rowFactor, float columnFactor);
   // Pushes the velocities around a random inner grid point down.
-  void Drop();
+  void Drop(DS_Random& random);
   // Four sub-steps of the simulation, then the heights sent to the device.
   void Step();
   void SubStep();
@@ -46,11 +46,7 @@ class WaterSurface {
   // Sends the heights to the texture the next draw reads.
   void UploadHeights();
 
-  // The strip's indices: ring k has its corner at row k, column k.
-  static std::vector<uint16_t> SpiralIndices(uint32_t columns, uint32_t rows);
-
   uint32_t VertexCount() const { return uint32_t(cells.size()); }
-  uint32_t IndexCount() const { return 2 * VertexCount(); }
   Cell& At(uint32_t row, uint32_t column) { return cells[size_t(row) * columns + column]; }
   const Cell& At(uint32_t row, uint32_t column) const {
     return cells[size_t(row) * columns + column];

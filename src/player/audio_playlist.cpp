@@ -22,7 +22,7 @@ void AudioPlaylist::Start(const std::vector<CountedRef<DS_AudioFile>>& items) {
   items_.clear();
   for (const auto& item : items)
     if (item) items_.push_back(item);
-  for (auto& item : items_) item->Prepare();
+  for (auto& item : items_) item->Prepare(trackFolder_);
   cursor_ = 0;
   failuresInARow_ = 0;
   if (!graph_) return;

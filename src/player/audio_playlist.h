@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/audio/graph.h"
+#include "slides/audio_file.h"
 #include "slides/slide_show.h"
 
 namespace player {
@@ -39,6 +40,8 @@ class AudioPlaylist {
  private:
   void PlayNextPlayable();
 
+  // Where the items' tracks are written; it goes with the files after the graph has let go.
+  slides::PrivateFolder trackFolder_;
   std::unique_ptr<audio::Graph> graph_;
   std::vector<CountedRef<DS_AudioFile>> items_;
   size_t cursor_ = 0;  // the item to play next

@@ -34,12 +34,8 @@ doc::EffectHandle CacheDeviceObjects::Effect(const std::vector<uint8_t>& bytes) 
   return gfx::Effect::Create(device_, bytes.data(), bytes.size());
 }
 
-void CacheDeviceObjects::EffectLost(const doc::EffectHandle& effect) {
-  std::static_pointer_cast<gfx::Effect>(effect)->OnLostDevice();
-}
+void CacheDeviceObjects::EffectLost(const doc::EffectHandle& effect) { effect->OnLostDevice(); }
 
-void CacheDeviceObjects::EffectReset(const doc::EffectHandle& effect) {
-  std::static_pointer_cast<gfx::Effect>(effect)->OnResetDevice();
-}
+void CacheDeviceObjects::EffectReset(const doc::EffectHandle& effect) { effect->OnResetDevice(); }
 
 }  // namespace player

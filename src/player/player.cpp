@@ -23,50 +23,6 @@ namespace {
 
 constexpr char kTooLarge[] = "the document needs more memory than there is";
 
-// The device on a desktop window goes through a connection of its own to the display the window
-// lives on. Loading and setting up the GL driver for it takes a tenth of a second or more: that
-// may go on on a thread of its own while the rest of the start does.
-class WindowDisplay {
- public:
-  static WindowDisplay& The() {
-    static WindowDisplay d;
-    return d;
-  }
-  ~WindowDisplay() { Finish(); }
-  void Prepare() {
-    if (prepared_) return;
-    prepared_ = true;
-    setUp_ = std::thread([this] {
-      display_ = XOpenDisplay(nullptr);
-      if (display_) gfx::Device::PrepareForX11Window(display_);
-    });
-  }
-  void Finish() {
-    if (setUp_.joinable()) setUp_.join();
-  }
-  Display* Ready() {
-    Finish();
-    if (!prepared_) {
-      prepared_ = true;
-      display_ = XOpenDisplay(nullptr);
-    }
-    return display_;
-  }
-
- private:
-  bool prepared_ = false;
-  std::thread setUp_;
-  Display* display_ = nullptr;
-};
-
-std::shared_ptr<gfx::Device> CreateWindowDevice(dxut::WindowHandle window,
-                                                const gfx::PresentParameters& params) {
-  Display* display = WindowDisplay::The().Ready();
-  if (!display) return nullptr;
-  return gfx::Device::CreateForX11Window(display, window, params.backBufferWidth,
-                                         params.backBufferHeight);
-}
-
 bool X11WindowSize(NativeWindow window, uint32_t* width, uint32_t* height) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
@@ -108,12 +64,54 @@ bool HaveDisplay() {
   return true;
 }
 
-void PrepareScenePlayer() { WindowDisplay::The().Prepare(); }
+// The device on a desktop window goes through a connection of its own to the display the window
+// lives on. Loading and setting up the GL driver for it takes a tenth of a second or more: that
+// may go on on a thread of its own while the rest of the start does.
+struct ScenePlayerStart::Setup {
+  // Waits for the set-up thread and answers the display (null when none could be opened);
+  // opens it now when the set-up never started.
+  Display* Ready() {
+    if (thread.joinable()) thread.join();
+    if (!started) {
+      started = true;
+      display = XOpenDisplay(nullptr);
+    }
+    return display;
+  }
 
-void FinishPreparingScenePlayer() { WindowDisplay::The().Finish(); }
+  bool started = false;
+  std::thread thread;
+  // Kept open to the end of the process: the window's GL context goes on using it.
+  Display* display = nullptr;
+  std::unique_ptr<gfx::PreparedX11Context> context;  // taken by the first window device
+};
 
-std::unique_ptr<PlayerPort> CreateScenePlayer() {
-  DS_Player::Backend backend{dxut::SystemPlatform(CreateWindowDevice), X11WindowSize};
+ScenePlayerStart::ScenePlayerStart() : setup_(std::make_shared<Setup>()) {}
+
+ScenePlayerStart::~ScenePlayerStart() {
+  if (setup_->thread.joinable()) setup_->thread.join();
+}
+
+void ScenePlayerStart::Prepare() {
+  if (setup_->started) return;
+  setup_->started = true;
+  Setup* setup = setup_.get();
+  setup->thread = std::thread([setup] {
+    setup->display = XOpenDisplay(nullptr);
+    if (setup->display) setup->context = gfx::Device::PrepareForX11Window(setup->display);
+  });
+}
+
+std::unique_ptr<PlayerPort> ScenePlayerStart::CreatePlayer() {
+  const std::shared_ptr<Setup> setup = setup_;
+  auto createDevice = [setup](dxut::WindowHandle window, const gfx::PresentParameters& params) {
+    Display* display = setup->Ready();
+    if (!display) return std::shared_ptr<gfx::Device>();
+    return gfx::Device::CreateForX11Window(display, window, params.backBufferWidth,
+                                           params.backBufferHeight, std::nullopt,
+                                           std::move(setup->context));
+  };
+  DS_Player::Backend backend{dxut::SystemPlatform(createDevice), X11WindowSize};
   return std::make_unique<DS_Player>(std::move(backend));
 }
 
@@ -252,7 +250,9 @@ void DS_Player::SetDocument(doc::Document document) {
 void DS_Player::Start() {
   if (!root_ || !resources_) return;
   if (gfx::Device* device = Device()) {
-    context_.reset(new DS_RenderContext{*device, *resources_, *cache_, backend_.localTime});
+    sceneState_ = std::make_unique<DS_SceneState>();
+    context_.reset(
+        new DS_RenderContext{*device, *resources_, *cache_, backend_.localTime, *sceneState_});
     root_->Prepare(*context_);
   }
   // A damaged part leaves its item empty; the user still hears which one.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "animation/local_time.h"
 #include "document/load_scene.h"
 #include "platform/dxut/dxut.h"
 #include "player/device_objects.h"
@@ -89,6 +90,9 @@ class DS_Player : public PlayerPort {
   std::unique_ptr<DS_ResourceCache> cache_;
   std::unique_ptr<CacheDeviceObjects> deviceObjects_;
   std::unique_ptr<DS_DocResManager> resources_;
+  // The scene's own state and what it is handed: made when it starts, so that every scene
+  // starts its random sequence from the beginning.
+  std::unique_ptr<DS_SceneState> sceneState_;
   std::unique_ptr<DS_RenderContext> context_;
   // Declared before the root: it holds the audio items and must let go of them last.
   std::unique_ptr<AudioPlaylist> playlist_;

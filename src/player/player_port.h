@@ -91,13 +91,26 @@ class PlayerPort {
   virtual void SetLayout(const std::vector<window::Rect>& monitors) = 0;
 };
 
-// The scene player. Defined by the player library.
-std::unique_ptr<PlayerPort> CreateScenePlayer();
-// Starts setting the GL driver up for the scene player's window on a thread of its own, so
-// that it is ready (or nearly) when the player is created. Called once, early in the start.
-void PrepareScenePlayer();
-// Waits for that set-up if it still runs: before the program ends, so that it never runs while
-// the libraries are torn down.
-void FinishPreparingScenePlayer();
+// The scene player's start, handed from the entry point to the player it makes: the display
+// connection and the GL driver for the player's window, set up on a thread of its own while the
+// rest of the start goes on, so that they are ready (or nearly) when the player makes its
+// device. Defined by the player library.
+class ScenePlayerStart {
+ public:
+  ScenePlayerStart();
+  // Waits for the set-up if it still runs: it never runs while the libraries are torn down.
+  ~ScenePlayerStart();
+  ScenePlayerStart(const ScenePlayerStart&) = delete;
+  ScenePlayerStart& operator=(const ScenePlayerStart&) = delete;
+
+  // Starts the set-up; called once, early in the start.
+  void Prepare();
+  // The scene player; its window's device takes what was set up.
+  std::unique_ptr<PlayerPort> CreatePlayer();
+
+ private:
+  struct Setup;
+  std::shared_ptr<Setup> setup_;  // shared with the players' device creation
+};
 
 }  // namespace player

@@ -9,7 +9,6 @@
 #include <stb_image_write.h>
 
 #include "player/player.h"
-#include "render/random.h"
 
 namespace player {
 
@@ -103,8 +102,6 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height,
 }
 
 int RunSnapshot(const SnapshotOptions& options) {
-  // A snapshot is a run of its own: the scene's random sequence starts from the beginning.
-  scene_random::Reset();
   double now = 0.0;
   DS_Player::Backend backend =
       DS_Player::Headless([&now] { return now; }, options.width, options.height);

@@ -35,3 +35,10 @@ class DS_Frame {
   bool cullFlag = true;           // false: drawn with clockwise culling (mirrored geometry)
   std::list<DS_Frame*> children;  // not owned
 };
+
+// Deletes a frame with every frame below it: frames do not own their children, the instance
+// holding the root does.
+struct FrameTreeDelete {
+  void operator()(DS_Frame* root) const;
+};
+using FrameTree = std::unique_ptr<DS_Frame, FrameTreeDelete>;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
+#include "player/resource_cache.h"
 #include "render/frame.h"
 #include "render/placement_quad.h"
 #include "render/vertex.h"
@@ -95,6 +96,11 @@ struct DS_TexturedQuad : DS_SimpleMesh<DX_V::TPCT> {
   gfx::TexturePtr texture;
 };
 
+// The background picture as a textured quad in picture pixels, with what the picture is.
+struct DS_PictureQuad : DS_SimpleMesh<DX_V::PT> {
+  TextureInfo image;
+};
+
 // A loaded mesh with its texture; drawn from both sides (and blended) when doubleSided.
 struct DS_TexturedMesh : DS_IndexedMesh<DX_V::PNT> {
   gfx::TexturePtr texture;
@@ -105,8 +111,6 @@ struct DS_TexturedMesh : DS_IndexedMesh<DX_V::PNT> {
 struct DS_MeshPart : DS_TexturedMesh {
   std::vector<DS_Frame*> instanceFrames;
 };
-
-class DS_ResourceCache;
 
 // ---- quad helpers: a 4-vertex triangle strip in the corner order of the placement quad ----
 

@@ -1,6 +1,5 @@
 #include "render/sprite.h"
 
-#include "constructors/base_sprite_prop.h"
 #include "render/colour.h"
 
 void DS_Sprite::SetSize(float spriteSize) {
@@ -14,9 +13,8 @@ void DS_Sprite::SetSize(float spriteSize) {
   }
 }
 
-void DS_Sprite::RefreshColour(const DS_BaseSpriteProp& p) {
-  // The properties keep their colour as 0x00BBGGRR.
-  const uint32_t c = p.spriteColour.value;
+void DS_Sprite::RefreshColour(uint32_t colour0bgr, uint8_t opacity) {
+  const uint32_t c = colour0bgr;
   const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-  colour = TruncatedByte(float(p.opacity()) * alpha) << 24 | r << 16 | g << 8 | b;
+  colour = TruncatedByte(float(opacity) * alpha) << 24 | r << 16 | g << 8 | b;
 }

@@ -5,8 +5,6 @@
 
 #include "platform/math/d3dx_math.h"
 
-class DS_BaseSpriteProp;
-
 struct DS_Sprite {
   // The owning kind's motion state (velocity, phase, anchor, ...).
   float motion[6] = {0, 0, 0, 0, 0, 0};
@@ -26,8 +24,8 @@ struct DS_Sprite {
 
   // Half extents from scale x spriteSize along the longer side of the frame.
   void SetSize(float spriteSize);
-  // colour = the properties' colour with opacity x alpha.
-  void RefreshColour(const DS_BaseSpriteProp& p);
+  // colour = the owner's colour (0x00BBGGRR) with its opacity x alpha.
+  void RefreshColour(uint32_t colour0bgr, uint8_t opacity);
   // The corner that gets texture coordinates (u0, v0).
   math::Vec3 Corner() const { return position - axisX * halfWidth - axisY * halfHeight; }
 };

@@ -38,8 +38,8 @@ void UseHugePagesForTheHeap() {
   constexpr size_t kLargestHeapBlock = size_t(32) << 20;
   if (!mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock)) || !mallopt(M_TRIM_THRESHOLD, 1 << 30))
     return;
-  // The built-in scene's start at 1920 x 1080 needs about 300 MB; what it does not touch costs
-  // address space only.
+  // Enough for the built-in scene's start at 1920 x 1080 (README, Benchmarks); what it does not
+  // touch costs address space only.
   std::array<void*, 12> blocks{};
   auto* const before = static_cast<char*>(sbrk(0));
   for (void*& block : blocks) block = malloc(kLargestHeapBlock - (size_t(1) << 20));

@@ -10,8 +10,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0) return player::RunSnapshot(argc, argv);
   // Only the wallpaper's start allocates enough to gain from it.
   if (argc == 1 || std::strcmp(argv[1], "--scene") == 0) shell::UseHugePagesForTheHeap();
-  const int status = shell::Main(
-      argc, argv, [] { return player::CreateScenePlayer(); }, player::PrepareScenePlayer);
-  player::FinishPreparingScenePlayer();
-  return status;
+  player::ScenePlayerStart start;
+  return shell::Main(
+      argc, argv, [&start] { return start.CreatePlayer(); }, [&start] { start.Prepare(); });
 }

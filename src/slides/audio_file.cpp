@@ -69,58 +69,6 @@ void RemoveIfAbandoned(int base, const char* name, const struct stat& seen) {
   unlinkat(base, name, AT_REMOVEDIR);
 }
 
-// A folder only this process writes into, made on first use and emptied at exit: documents
-// cannot reach outside it, and other users cannot plant or read files in it. Its name carries
-// the owner's process id and it holds a lock file the owner keeps locked, so that the next copy
-// can tell and remove folders left by copies that were killed.
-class PrivateFolder {
- public:
-  static PrivateFolder& Get() {
-    static PrivateFolder folder;
-    return folder;
-  }
-
-  ~PrivateFolder() {
-    for (const auto& file : files_) unlink(file.c_str());
-    if (path_.empty()) return;
-    unlink((path_ + "/" + kOwnerLock).c_str());
-    rmdir(path_.c_str());
-    close(ownerLock_);
-  }
-
-  const std::string& path() const { return path_; }
-  void Remember(const std::string& file) { files_.push_back(file); }
-
- private:
-  PrivateFolder() {
-    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-      const char* base = std::getenv(variable);
-      if (base && base[0] == '/' && TryMake(base)) return;
-    }
-    TryMake("/tmp");
-  }
-
-  bool TryMake(const std::string& base) {
-    RemoveAbandonedTrackFolders(base);
-    std::string pattern = base + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) return false;  // mkdtemp makes it with mode 0700
-    const std::string lock = pattern + "/" + kOwnerLock;
-    ownerLock_ = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (ownerLock_ < 0 || flock(ownerLock_, LOCK_EX | LOCK_NB) != 0) {
-      if (ownerLock_ >= 0) close(ownerLock_);
-      unlink(lock.c_str());
-      rmdir(pattern.c_str());
-      return false;
-    }
-    path_ = pattern;
-    return true;
-  }
-
-  std::string path_;
-  int ownerLock_ = -1;
-  std::vector<std::string> files_;
-};
-
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -133,6 +81,40 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+PrivateFolder::~PrivateFolder() {
+  for (const auto& file : files_) unlink(file.c_str());
+  if (path_.empty()) return;
+  unlink((path_ + "/" + kOwnerLock).c_str());
+  rmdir(path_.c_str());
+  close(ownerLock_);
+}
+
+bool PrivateFolder::Make() {
+  if (tried_) return !path_.empty();
+  tried_ = true;
+  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* base = std::getenv(variable);
+    if (base && base[0] == '/' && TryMake(base)) return true;
+  }
+  return TryMake("/tmp");
+}
+
+bool PrivateFolder::TryMake(const std::string& base) {
+  RemoveAbandonedTrackFolders(base);
+  std::string pattern = base + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return false;  // mkdtemp makes it with mode 0700
+  const std::string lock = pattern + "/" + kOwnerLock;
+  ownerLock_ = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (ownerLock_ < 0 || flock(ownerLock_, LOCK_EX | LOCK_NB) != 0) {
+    if (ownerLock_ >= 0) close(ownerLock_);
+    unlink(lock.c_str());
+    rmdir(pattern.c_str());
+    return false;
+  }
+  path_ = pattern;
+  return true;
+}
 
 void RemoveAbandonedTrackFolders(const std::string& base) {
   Descriptor root(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -182,9 +164,9 @@ std::string SafeTrackFileName(std::u16string_view embeddedPath) {
   return name + extension;
 }
 
-std::string WriteTrackFile(std::u16string_view embeddedPath, const std::vector<uint8_t>& bytes) {
-  PrivateFolder& folder = PrivateFolder::Get();
-  if (folder.path().empty()) return {};
+std::string PrivateFolder::WriteTrack(std::u16string_view embeddedPath,
+                                      const std::vector<uint8_t>& bytes) {
+  if (!Make()) return {};
 
   std::string name = SafeTrackFileName(embeddedPath);
   size_t dot = name.rfind('.');
@@ -192,8 +174,7 @@ std::string WriteTrackFile(std::u16string_view embeddedPath, const std::vector<u
   std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
 
   for (int n = 1; n <= kMaxNameTries; ++n) {
-    std::string path =
-        folder.path() + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
+    std::string path = path_ + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;  // another item's track: never overwrite it
@@ -205,7 +186,7 @@ std::string WriteTrackFile(std::u16string_view embeddedPath, const std::vector<u
       unlink(path.c_str());
       return {};
     }
-    folder.Remember(path);
+    files_.push_back(path);
     return path;
   }
   return {};
@@ -213,9 +194,9 @@ std::string WriteTrackFile(std::u16string_view embeddedPath, const std::vector<u
 
 }  // namespace slides
 
-void DS_AudioFile::Prepare() {
+void DS_AudioFile::Prepare(slides::PrivateFolder& folder) {
   if (sound.data.empty()) return;  // nothing embedded: the name is played as it is
   // The embedded bytes are the track, whatever may lie at the path they came from on this machine.
-  sound.name = doc::Utf16FromUtf8(slides::WriteTrackFile(sound.name, sound.data));
+  sound.name = doc::Utf16FromUtf8(folder.WriteTrack(sound.name, sound.data));
   std::vector<uint8_t>().swap(sound.data);
 }

@@ -6,22 +6,25 @@
 #include "player/render_utils.h"
 #include "render/mesh.h"
 #include "render/render_context.h"
+#include "slides/scene_classes.h"
 
 void DS_AudioFile::Serialize(doc::Archive& ar, uint32_t) {
   ar.String("title", title);
   ar.Block("sound", sound);
 }
 
-doc::Registry<DS_SlideContainer>& SlideRegistry() {
-  static doc::Registry<DS_SlideContainer> registry;
+const doc::Registry<DS_SlideContainer>& SlideRegistry() {
+  static const doc::Registry<DS_SlideContainer> registry = [] {
+    doc::Registry<DS_SlideContainer> slides;
+    slides.Add<DS_SlideContainer>();
+    return slides;
+  }();
   return registry;
 }
 
 std::unique_ptr<DS_SlideContainer> ReadSlideItem(doc::Archive& ar, const char* field) {
   return doc::ReadFamilyItem(ar, field, SlideRegistry(), "slide");
 }
-
-DS_REGISTER_ITEM(SlideRegistry, DS_SlideContainer, DS_SlideContainer)
 
 DS_SlideContainer::DS_SlideContainer() = default;
 DS_SlideContainer::~DS_SlideContainer() = default;

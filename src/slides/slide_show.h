@@ -9,6 +9,9 @@
 #include "render/abobj.h"
 
 class DS_2D_Light;
+namespace slides {
+class PrivateFolder;
+}
 struct DS_FadeQuad;
 struct DS_TexturedQuad;
 struct DS_RenderContext;
@@ -18,10 +21,10 @@ struct DS_RenderContext;
 class DS_AudioFile : public DS_IOF_Item {
  public:
   DS_SCENE_LEVEL(DS_AudioFile, 1)
-  // Makes the sound playable from a file: embedded bytes are written into a private folder of
-  // ours and released, and the sound's name becomes that file's path (empty when it could not be
+  // Makes the sound playable from a file: embedded bytes are written into the private folder
+  // and released, and the sound's name becomes that file's path (empty when it could not be
   // written). Without bytes the name is left as it is.
-  void Prepare();
+  void Prepare(slides::PrivateFolder& folder);
   ds_string title;
   DataBlock sound;
 };
@@ -55,7 +58,8 @@ class DS_SlideContainer : public DS_IOF_Item {
   void SetStretch(bool stretch);
 };
 
-doc::Registry<DS_SlideContainer>& SlideRegistry();
+// The slide classes by name: only DS_SlideContainer.
+const doc::Registry<DS_SlideContainer>& SlideRegistry();
 std::unique_ptr<DS_SlideContainer> ReadSlideItem(doc::Archive& ar, const char* field);
 
 // Fade alpha of a slide elapsed seconds after its start: 1 is black, 0 the slide itself.

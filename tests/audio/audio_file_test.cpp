@@ -64,34 +64,36 @@ TEST(SafeTrackFileName, KeepsOnlyASafeLastComponent) {
 }
 
 TEST(AudioFilePrepare, WritesTheEmbeddedBytesIntoAPrivateFolderAndReleasesThem) {
+  slides::PrivateFolder folder;
   std::vector<uint8_t> bytes = audiotest::MakeWav({{440, 0.01}});
   DS_AudioFile item = Item(u"C:\\Music\\..\\Track1.wav", bytes);
-  item.Prepare();
+  item.Prepare(folder);
 
   std::filesystem::path path = PathOf(item);
   EXPECT_TRUE(item.sound.data.empty());
   EXPECT_EQ(path.filename(), "Track1.wav");
   EXPECT_EQ(ReadFile(path), bytes);
 
-  struct stat folder {};
-  ASSERT_EQ(lstat(path.parent_path().c_str(), &folder), 0);
-  EXPECT_TRUE(S_ISDIR(folder.st_mode));
-  EXPECT_EQ(folder.st_mode & 0777, 0700u);
-  EXPECT_EQ(folder.st_uid, getuid());
+  struct stat info {};
+  ASSERT_EQ(lstat(path.parent_path().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, getuid());
   EXPECT_NE(path.parent_path(), std::filesystem::temp_directory_path());
 
   // Prepared once: a second call leaves the item alone.
-  item.Prepare();
+  item.Prepare(folder);
   EXPECT_EQ(PathOf(item), path.string());
 }
 
 TEST(AudioFilePrepare, ItemsWithTheSameFileNameKeepTheirOwnTracks) {
+  slides::PrivateFolder folder;
   DS_AudioFile first = Item(u"C:\\One\\Track.mp3", {1, 2, 3});
   DS_AudioFile second = Item(u"D:\\Two\\Track.mp3", {4, 5});
   DS_AudioFile third = Item(u"/three/Track.mp3", {6});
-  first.Prepare();
-  second.Prepare();
-  third.Prepare();
+  first.Prepare(folder);
+  second.Prepare(folder);
+  third.Prepare(folder);
   EXPECT_NE(PathOf(first), PathOf(second));
   EXPECT_EQ(std::filesystem::path(PathOf(second)).filename(), "Track-2.mp3");
   EXPECT_EQ(std::filesystem::path(PathOf(third)).filename(), "Track-3.mp3");
@@ -101,18 +103,33 @@ TEST(AudioFilePrepare, ItemsWithTheSameFileNameKeepTheirOwnTracks) {
 }
 
 TEST(AudioFilePrepare, PlaysItsOwnBytesEvenWhenTheEmbeddedPathExistsHere) {
+  slides::PrivateFolder folder;
   audiotest::TempDir dir;
   std::string existing = dir.Write("present.wav", {9, 9, 9, 9});
   DS_AudioFile item = Item(doc::Utf16FromUtf8(existing), {1, 2});
-  item.Prepare();
+  item.Prepare(folder);
   EXPECT_NE(PathOf(item), existing);
   EXPECT_EQ(ReadFile(PathOf(item)), (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(ReadFile(existing), (std::vector<uint8_t>{9, 9, 9, 9}));
 }
 
+TEST(AudioFilePrepare, TheFolderGoesWithItsTracksWhenItsOwnerLetsGo) {
+  std::filesystem::path path;
+  {
+    slides::PrivateFolder folder;
+    DS_AudioFile item = Item(u"Track.mp3", {1, 2, 3});
+    item.Prepare(folder);
+    path = PathOf(item);
+    ASSERT_TRUE(std::filesystem::exists(path));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+}
+
 TEST(AudioFilePrepare, WithoutBytesTheNameStaysAsItIs) {
+  slides::PrivateFolder folder;
   DS_AudioFile item = Item(u"/music/elsewhere.ogg", {});
-  item.Prepare();
+  item.Prepare(folder);
   EXPECT_EQ(item.sound.name, u"/music/elsewhere.ogg");
 }
 

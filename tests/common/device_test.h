@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/gfx/device.h"
 
@@ -59,14 +61,22 @@ inline gfx::TexturePtr MakeTexture(gfx::Device& d, uint32_t w, uint32_t h,
   return d.CreateTextureFromImage(MakeImage(w, h, texel));
 }
 
-// The headless device shared by every test of the program; each test starts with a fresh back
-// buffer of its fixture's size, cleared to opaque black.
+// The headless device of the fixture's profile, shared by every test of the program that asks
+// for that profile; each test starts with a fresh back buffer of its fixture's size, cleared to
+// opaque black.
 class DeviceTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!device_) device_ = gfx::Device::CreateHeadless(64, 48);
+  // The profile the device is made with: the renderer's own unless a fixture forces one.
+  virtual std::optional<gfx::Profile> ForcedProfile() const { return std::nullopt; }
+  void SetUp() override {
+    const std::optional<gfx::Profile> profile = ForcedProfile();
+    std::shared_ptr<gfx::Device>& shared = SharedDevices()[!profile                            ? 0
+                                                           : profile->filteredFetchesExpensive ? 2
+                                                                                               : 1];
+    if (!shared) shared = gfx::Device::CreateHeadless(64, 48, profile);
+    device_ = shared;
+    ASSERT_NE(device_, nullptr) << "no headless GL device";
   }
-  void SetUp() override { ASSERT_NE(device_, nullptr) << "no headless GL device"; }
   // A back buffer of w x h, cleared to opaque black.
   void Resize(uint32_t w, uint32_t h) {
     device_->Reset({w, h});
@@ -76,7 +86,19 @@ class DeviceTest : public ::testing::Test {
   gfx::Device& d() { return *device_; }
   gfx::Image Shot() { return device_->ReadBackBuffer(); }
 
-  static inline std::shared_ptr<gfx::Device> device_;
+  std::shared_ptr<gfx::Device> device_;
+
+ private:
+  // The renderer's own, the GPU's and the software renderer's.
+  static std::shared_ptr<gfx::Device> (&SharedDevices())[3] {
+    static std::shared_ptr<gfx::Device> devices[3];
+    return devices;
+  }
 };
+
+// For fixtures whose tests run under both profiles.
+inline std::string ProfileName(const testing::TestParamInfo<gfx::Profile>& info) {
+  return info.param.filteredFetchesExpensive ? "Software" : "Gpu";
+}
 
 }  // namespace test

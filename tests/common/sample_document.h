@@ -9,6 +9,7 @@
 #include "document/load_scene.h"
 #include "lights/light_2d.h"
 #include "platform/image/dds.h"
+#include "slides/scene_classes.h"
 #include "slides/slide_show.h"
 
 namespace testutil {

@@ -1,4 +1,5 @@
 // Image tests of the headless device against references computed here on the CPU.
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -25,6 +26,41 @@ void SelectTexture(Device& d, int stage = 0) {
 }
 
 }  // namespace
+
+// The profile comes from the renderer's name unless the environment or the device's maker
+// says otherwise; a name the variable does not know leaves the renderer's choice.
+TEST(DeviceProfile, TheRendererChoosesUnlessTheEnvironmentOrTheMakerForces) {
+  const struct {
+    const char* renderer;
+    const char* environment;  // null: unset
+    Profile want;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, Profile::Software()},
+      {"softpipe", nullptr, Profile::Software()},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", nullptr, Profile::Gpu()},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "gpu", Profile::Gpu()},
+      {"AMD Radeon RX 6600", "software", Profile::Software()},
+      {"AMD Radeon RX 6600", "fast", Profile::Gpu()},
+      {nullptr, nullptr, Profile::Gpu()},
+  };
+  for (const auto& c : cases) {
+    if (c.environment)
+      setenv("SCENEPORTER_PROFILE", c.environment, 1);
+    else
+      unsetenv("SCENEPORTER_PROFILE");
+    EXPECT_EQ(ProfileOfRenderer(c.renderer), c.want)
+        << (c.renderer ? c.renderer : "(none)") << ", " << (c.environment ? c.environment : "-");
+  }
+  unsetenv("SCENEPORTER_PROFILE");
+  // The maker's choice wins over the renderer's and the environment's.
+  setenv("SCENEPORTER_PROFILE", "software", 1);
+  for (const Profile& forced : {Profile::Gpu(), Profile::Software()}) {
+    auto device = Device::CreateHeadless(8, 8, forced);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetProfile(), forced);
+  }
+  unsetenv("SCENEPORTER_PROFILE");
+}
 
 TEST_F(DeviceTest, PretransformedQuadMapsTexelsOntoPixelsOneToOne) {
   TexturePtr tex = test::MakeTexture(d(), kW, kH, Unique);

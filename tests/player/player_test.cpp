@@ -26,6 +26,7 @@
 #include "lights/light_2d.h"
 #include "player/player.h"
 #include "player/snapshot.h"
+#include "slides/scene_classes.h"
 
 namespace {
 

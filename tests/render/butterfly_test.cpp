@@ -9,9 +9,9 @@
 
 #include "animation/animation_controllers.h"
 #include "animation/clock.h"
+#include "animation/object_3d_ctrl.h"
 #include "lights/light_2d.h"
 #include "player/resource_cache.h"
-#include "render/object_array.h"
 #include "render_test_util.h"
 
 namespace {
@@ -53,8 +53,9 @@ class ButterflyTest : public rt::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     // Controllers place in an 800 x 600 picture unless a test lays one out.
-    ViewRecord().referenceWidth = 800;
-    ViewRecord().referenceHeight = 600;
+    scene.view.referenceWidth = 800;
+    scene.view.referenceHeight = 600;
+    owner.PlayIn(scene);
   }
   void AddMesh(int32_t number, const char* text) {
     ResRecord record;
@@ -65,7 +66,7 @@ class ButterflyTest : public rt::SceneTest {
   }
   // A butterfly made from the scene generator's first draws, its clock stopped.
   std::unique_ptr<AC_Butterfly> Fresh() {
-    scene_random::Reset();
+    scene.random = DS_Random();
     owner.frameStep = 0;
     owner.clock = 0;
     return std::make_unique<AC_Butterfly>(&owner);
@@ -257,7 +258,7 @@ TEST_F(ButterflyTest, DecidesEveryQuarterSecondFromTheSceneGenerator) {
   b->Update(frame);
   EXPECT_NEAR(b->heading.target, 196.14200f, 1e-3f);
   EXPECT_EQ(b->lastDecision, 0.9f);
-  EXPECT_EQ(scene_random::Rand(), 5705);
+  EXPECT_EQ(scene.random.Rand(), 5705);
 }
 
 TEST_F(ButterflyTest, GlidesOnceTheWingsAreWellDownAndFlapsAgainWhenWished) {
@@ -433,9 +434,9 @@ TEST(ClockControllerTest, HandsFollowTheTimeOfDay) {
 }
 
 TEST_F(ButterflyTest, StaticPlacementScalesAndMovesTheClockWithItsSettings) {
-  ViewRecord().referenceWidth = 1920;
-  ViewRecord().referenceHeight = 1080;
-  DS_ClockConstructor clock;  // centre (960, 540), size 400
+  scene.view.referenceWidth = 1920;
+  scene.view.referenceHeight = 1080;
+  DS_ClockConstructor clock(&scene.view);  // centre (960, 540), size 400
   AC_Static place(&clock);
   DS_Frame face;
   face.local = math::Translation(0, 0, 1);

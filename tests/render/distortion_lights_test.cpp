@@ -90,7 +90,9 @@ int CountDiffering(const gfx::Image& a, const gfx::Image& b, int tol, int y0 = 0
 class Square : public DS_ABObj {
  public:
   Square(gfx::Device& d, uint32_t colour) : d_(d), colour_(colour) {}
-  void Render(DS_2D_Light& target) override {
+  void Render(DS_ABRender& services) override {
+    // Probes draw with the light's own quads.
+    auto& target = dynamic_cast<DS_2D_Light&>(services);
     PlacementQuad quad;
     DefaultPlacementQuad(quad);
     const float corners[4][2] = {{60, 40}, {60, 20}, {100, 40}, {100, 20}};
@@ -99,7 +101,7 @@ class Square : public DS_ABObj {
     SetQuadTPC(d_, square, colour_, quad);
     target.DrawColourQuad(square);
   }
-  void DrawPlacement(DS_2D_Light&, int) override {}
+  void DrawPlacement(DS_ABRender&, int) override {}
   void Update(float) override {}
   void OnScreenResize() override {}
 

@@ -17,7 +17,7 @@ class FishTest : public rt::PictureRegionTest {
   static DS_Sprite Placed(DS_FishConstructor& kind, float aspect) {
     DS_Sprite s;
     s.aspect = aspect;
-    s.RefreshColour(kind);
+    s.RefreshColour(kind.spriteColour.value, kind.opacity());
     kind.InitSprite(s);
     return s;
   }
@@ -37,15 +37,16 @@ class FishTest : public rt::PictureRegionTest {
 
 TEST_F(FishTest, PlacementDrawsSpeedThenPlaceAndSizesTheLongerSide) {
   DS_FishConstructor fish;  // the embedded gold fish: 80 x 50 px/s, size 120
+  fish.PlayIn(scene);
   fish.spriteSize.value = 120;
   const float aspect = 84.0f / 2860.0f * 20.0f;  // one of 20 strip frames of 143 x 84
   for (int i = 0; i < 4; ++i) {
     const DS_Sprite s = Placed(fish, aspect);
     // Replay the same draws: vx, vy, x, y.
-    scene_random::Reset();
-    for (int skip = 0; skip < 4 * i; ++skip) scene_random::Rand();
-    const float vx = scene_random::Range(-80, 80), vy = scene_random::Range(-50, 50);
-    const float x = scene_random::Range(0, 800), y = scene_random::Range(0, 600);
+    scene.random = DS_Random();
+    for (int skip = 0; skip < 4 * i; ++skip) scene.random.Rand();
+    const float vx = scene.random.Range(-80, 80), vy = scene.random.Range(-50, 50);
+    const float x = scene.random.Range(0, 800), y = scene.random.Range(0, 600);
     EXPECT_FLOAT_EQ(s.motion[3], vx) << i;
     EXPECT_FLOAT_EQ(s.motion[4], vy) << i;
     EXPECT_FLOAT_EQ(s.position.x, x) << i;
@@ -66,6 +67,7 @@ TEST_F(FishTest, FishTurnOnlyWhenWhollyOutsideAtASideAndFaceTheirNewWay) {
                {"right, starting half outside", 765, 100, 865}};
   for (const Case& c : cases) {
     DS_FishConstructor fish;
+    fish.PlayIn(scene);
     DS_Sprite s = Swimming(c.x, 300, c.vx, 0);
     float t = 0;
     int turns = 0;
@@ -93,6 +95,7 @@ TEST_F(FishTest, FishBounceAsSoonAsTheyCrossTheTopOrBottom) {
                {"inside", 300, -20, -20}};
   for (const Case& c : cases) {
     DS_FishConstructor fish;
+    fish.PlayIn(scene);
     DS_Sprite s = Swimming(400, c.y, 50, c.vy);
     fish.AdvanceClock(0.02f);
     fish.UpdateSprite(s);
@@ -103,6 +106,7 @@ TEST_F(FishTest, FishBounceAsSoonAsTheyCrossTheTopOrBottom) {
 
 TEST_F(FishTest, WithoutHorizontalSpeedFishOnlyDriftUpAndDown) {
   DS_FishConstructor fish;
+  fish.PlayIn(scene);
   fish.maxSpeedX = 0;
   fish.spriteSize.value = 40;
   DS_Sprite s = Placed(fish, 0.5f);
@@ -118,6 +122,7 @@ TEST_F(FishTest, WithoutHorizontalSpeedFishOnlyDriftUpAndDown) {
 
 TEST_F(FishTest, SpeedsAreRedrawnOnlyAfterMoreThanARealSecondForAboutHalfTheFish) {
   DS_FishConstructor fish;
+  fish.PlayIn(scene);
   fish.spriteSize.value = 10;
   std::vector<DS_Sprite> shoal;
   for (int i = 0; i < 100; ++i) {
@@ -169,6 +174,7 @@ TEST_F(FishTest, BirdsGlideDownwardAndNeverCrawlAcross) {
                {55, 40, 40, true}};
   for (const Case& c : cases) {
     DS_BirdConstructor bird;  // 80 x 50 px/s
+    bird.PlayIn(scene);
     DS_Sprite s = Swimming(400, 300, c.vx, c.vy);
     bird.AdvanceClock(0.01f);
     bird.UpdateSprite(s);
@@ -194,6 +200,7 @@ TEST_F(FishTest, GhostsFadeBetweenTheirBoundsAndComeBackElsewhere) {
                {"faded out", 0.1f, -0.66f, 0.0f, 0.66f, true}};
   for (const Case& c : cases) {
     DS_GhostConstructor ghost;  // opacity 127
+    ghost.PlayIn(scene);
     ghost.spriteSize.value = 40;
     ghost.spriteColour.value = 0x00336699;  // 0x00BBGGRR
     DS_Sprite s = Swimming(400, 300, 10, 0, 20);
@@ -223,6 +230,7 @@ TEST_F(ShoalTest, AShoalSwimsTurnsAtTheSidesAndIsMirroredWhenSwimmingLeft) {
   light.Resize(160, 120);
   light.OnResetDevice();
   DS_FishConstructor fish;
+  fish.PlayIn(scene);
   fish.image = DS_ImageFileLink(2, rt::kModule);
   fish.spriteCount.value = 3;
   fish.spriteSize.value = 24;

@@ -22,8 +22,10 @@ std::unique_ptr<K> Copy(const K& kind) {
 }
 
 template <class K>
-std::unique_ptr<K> Flowing(uint32_t angle, float speed, int32_t orientation = 0) {
+std::unique_ptr<K> Flowing(DS_SceneState& scene, uint32_t angle, float speed,
+                           int32_t orientation = 0) {
   K kind;
+  kind.PlayIn(scene);
   kind.flowAngle.value = angle;
   kind.flowSpeed = speed;
   kind.orientation.value = orientation;
@@ -32,9 +34,10 @@ std::unique_ptr<K> Flowing(uint32_t angle, float speed, int32_t orientation = 0)
 }
 
 // The random sequence from its start with the first n draws used up.
-void ReplayAfter(int n) {
-  scene_random::Reset();
-  for (int i = 0; i < n; ++i) scene_random::Rand();
+DS_Random ReplayAfter(int n) {
+  DS_Random random;
+  for (int i = 0; i < n; ++i) random.Rand();
+  return random;
 }
 
 // A sprite at (x, y) of 12 x 12 pixels at scale 1 with the given sway factor.
@@ -72,24 +75,24 @@ TEST_F(FlowTest, PlacementDrawsSwayFactorPlaceThenAlphaAndTurnsByOrientation) {
   for (const Case& c : cases) {
     std::unique_ptr<DS_FlowConstructor> kind;
     if (c.rain) {
-      kind = Flowing<DS_RainConstructor>(c.angle, 2000, c.orientation);
+      kind = Flowing<DS_RainConstructor>(scene, c.angle, 2000, c.orientation);
       kind->transparency.SetValue(68);  // opacity 81
     } else {
-      kind = Flowing<DS_FlowConstructor>(c.angle, 250, c.orientation);
+      kind = Flowing<DS_FlowConstructor>(scene, c.angle, 250, c.orientation);
     }
     kind->spriteSize.value = 15;
     kind->spriteColour.value = 0x00336699;  // 0x00BBGGRR
-    scene_random::Reset();
+    scene.random = DS_Random();
     DS_Sprite s;
     s.scale = 0.8f;
     s.aspect = 2.0f;  // twice as high as wide
     s.motion[2] = 7;
     kind->InitSprite(s);
 
-    ReplayAfter(0);
-    const float f = 2 * scene_random::Uniform() - 1;
-    const float x = scene_random::Range(0, 800), y = scene_random::Range(0, 600);
-    const float alpha = c.rain ? scene_random::Uniform() : 1.0f;
+    replay = ReplayAfter(0);
+    const float f = 2 * replay.Uniform() - 1;
+    const float x = replay.Range(0, 800), y = replay.Range(0, 600);
+    const float alpha = c.rain ? replay.Uniform() : 1.0f;
     EXPECT_FLOAT_EQ(s.motion[5], f) << c.what;
     EXPECT_FLOAT_EQ(s.position.x, x) << c.what;
     EXPECT_FLOAT_EQ(s.position.y, y) << c.what;
@@ -120,7 +123,7 @@ TEST_F(FlowTest, SpritesMoveWithTheFlowAndTheirSwayPerClockStep) {
       {"speed 0 leaves the sway", 0, 0, 10, -0.5f, 1.0f, 0, -1.5f},
   };
   for (const Case& c : cases) {
-    auto flow = Flowing<DS_FlowConstructor>(c.angle, c.speed);
+    auto flow = Flowing<DS_FlowConstructor>(scene, c.angle, c.speed);
     flow->swayAmount.SetValue(c.swayValue);
     DS_Sprite s = SpriteAt(400, 300, c.factor);
     s.scale = c.scale;
@@ -147,21 +150,20 @@ TEST_F(FlowTest, LeavingAWholePictureSpanComesBackAtTheOtherSideAtARandomPlace) 
       {"going left, wholly out", 180, 13, 300, true, -7 + 812, NAN},
   };
   for (const Case& c : cases) {
-    auto flow = Flowing<DS_FlowConstructor>(c.angle, 200);
+    auto flow = Flowing<DS_FlowConstructor>(scene, c.angle, 200);
     DS_Sprite s = SpriteAt(c.x, c.y);
     flow->AdvanceClock(0.1f);
-    scene_random::Reset();
+    scene.random = DS_Random();
     flow->UpdateSprite(s);
-    const int next = scene_random::Rand();
-    ReplayAfter(0);
-    const float drawn =
-        std::isnan(c.wantX) ? scene_random::Range(0, 800) : scene_random::Range(0, 600);
+    const int next = scene.random.Rand();
+    replay = ReplayAfter(0);
+    const float drawn = std::isnan(c.wantX) ? replay.Range(0, 800) : replay.Range(0, 600);
     const float wantX = std::isnan(c.wantX) ? drawn : c.wantX;
     const float wantY = std::isnan(c.wantY) ? drawn : c.wantY;
     EXPECT_NEAR(s.position.x, wantX, 1e-3) << c.what;
     EXPECT_NEAR(s.position.y, wantY, 1e-3) << c.what;
-    ReplayAfter(c.wraps ? 1 : 0);
-    EXPECT_EQ(next, scene_random::Rand()) << c.what << ": one draw when it comes back, else none";
+    replay = ReplayAfter(c.wraps ? 1 : 0);
+    EXPECT_EQ(next, replay.Rand()) << c.what << ": one draw when it comes back, else none";
   }
 }
 
@@ -174,7 +176,7 @@ TEST_F(FlowTest, InAPartialRegionSpritesBounceOffTheEdgesAndKeepTheirSpeed) {
   } cases[] = {{"falling in 0.2 to 0.8 of the height", 270, true, 120, 480},
                {"going left in 0.25 to 0.75 of the width", 180, false, 200, 600}};
   for (const Case& c : cases) {
-    auto flow = Flowing<DS_FlowConstructor>(c.angle, 100);
+    auto flow = Flowing<DS_FlowConstructor>(scene, c.angle, 100);
     (c.vertical ? flow->y0 : flow->x0) = c.vertical ? 0.2f : 0.25f;
     (c.vertical ? flow->y1 : flow->x1) = c.vertical ? 0.8f : 0.75f;
     DS_Sprite s = SpriteAt(400, 300);
@@ -209,7 +211,7 @@ TEST_F(FlowTest, ABounceCorrectionLastsWhileItStillReversesTheFlow) {
                {-200, -200, 290},  // reversing it: rising at 100
                {-150, 0, 295}};    // stale (the flow changed): dropped after this step
   for (const Case& c : cases) {
-    auto flow = Flowing<DS_FlowConstructor>(270, 100);
+    auto flow = Flowing<DS_FlowConstructor>(scene, 270, 100);
     flow->y0 = 0.2f;
     flow->y1 = 0.8f;
     DS_Sprite s = SpriteAt(400, 300);
@@ -232,7 +234,7 @@ TEST_F(FlowTest, MirroringAndFlippingOrientationsFollowTheMovement) {
                {"moving up, flipped", 90, 3, {1, 0, 0}, {0, -1, 0}},
                {"moving down", 270, 3, {1, 0, 0}, {0, 1, 0}}};
   for (const Case& c : cases) {
-    auto flow = Flowing<DS_FlowConstructor>(c.angle, 100, c.orientation);
+    auto flow = Flowing<DS_FlowConstructor>(scene, c.angle, 100, c.orientation);
     DS_Sprite s = SpriteAt(400, 300);
     s.axisX = s.axisY = {0, 0, 0};
     flow->AdvanceClock(0.1f);
@@ -242,7 +244,7 @@ TEST_F(FlowTest, MirroringAndFlippingOrientationsFollowTheMovement) {
 }
 
 TEST_F(FlowTest, SwayFactorsAreRedrawnForAboutHalfTheSpritesOncePerInterval) {
-  auto flow = Flowing<DS_FlowConstructor>(90, 0);
+  auto flow = Flowing<DS_FlowConstructor>(scene, 90, 0);
   flow->swayAmount.SetValue(1);
   flow->swayRate.SetValue(4);  // one decision per clock second
   std::vector<DS_Sprite> sprites(100, SpriteAt(400, 300, 0.5f));
@@ -282,19 +284,19 @@ TEST_F(FlowTest, RainFlickersBetweenItsBoundsAndStartsAgainElsewhereOnceFadedOut
                {"faded out", 0, 0.1f, -2, 0, 2, true},
                {"below a raised floor", 0.2f, 0.3f, -2, 0.2f, 2, true}};
   for (const Case& c : cases) {
-    auto rain = Flowing<DS_RainConstructor>(270, 100, 1);
+    auto rain = Flowing<DS_RainConstructor>(scene, 270, 100, 1);
     rain->transparency.SetValue(68);  // opacity 81
     rain->alphaMin = c.alphaMin;
     DS_Sprite s = SpriteAt(400, 300);
     s.alpha = c.alpha;
     s.alphaRate = c.rate;
     rain->AdvanceClock(0.1f);
-    scene_random::Reset();
+    scene.random = DS_Random();
     rain->UpdateSprite(s);
     EXPECT_FLOAT_EQ(s.alpha, c.wantAlpha) << c.what;
     EXPECT_FLOAT_EQ(s.alphaRate, c.wantRate) << c.what;
-    ReplayAfter(1);  // the sway factor
-    const float x = scene_random::Range(0, 800), y = scene_random::Range(0, 600);
+    replay = ReplayAfter(1);  // the sway factor
+    const float x = replay.Range(0, 800), y = replay.Range(0, 600);
     EXPECT_FLOAT_EQ(s.position.x, c.respawned ? x : 400) << c.what;
     EXPECT_FLOAT_EQ(s.position.y, c.respawned ? y : 310) << c.what;
     EXPECT_EQ(s.colour, uint32_t(81 * c.wantAlpha) << 24 | 0xFFFFFFu) << c.what;
@@ -307,6 +309,7 @@ using GrassTest = FlowTest;
 
 TEST_F(GrassTest, PlacementStandsOnTheRegionBottomWithARandomPhaseAndMirror) {
   DS_GrassConstructor grass;
+  grass.PlayIn(scene);
   auto copy = Copy(grass);
   copy->x0 = 0.25f;  // 200 to 600 px
   copy->x1 = 0.75f;
@@ -318,12 +321,12 @@ TEST_F(GrassTest, PlacementStandsOnTheRegionBottomWithARandomPhaseAndMirror) {
     s.colour = 0x12345678;
     copy->InitSprite(s);
   }
-  ReplayAfter(0);
+  replay = ReplayAfter(0);
   int mirrored = 0;
   for (const DS_Sprite& s : tufts) {
-    const float x = scene_random::Range(200, 600);
-    const float phase = scene_random::Uniform() * 1.5707963705062866f;
-    const float sign = scene_random::Sign();
+    const float x = replay.Range(200, 600);
+    const float phase = replay.Uniform() * 1.5707963705062866f;
+    const float sign = replay.Sign();
     EXPECT_FLOAT_EQ(s.position.x, x);
     EXPECT_FLOAT_EQ(s.position.y, 220);
     EXPECT_FLOAT_EQ(s.motion[5], x);
@@ -356,8 +359,9 @@ TEST_F(GrassTest, TheLeanFollowsASineOfClockPhaseAndPlaceAlongThePicture) {
       {"no picture yet: phase and clock only", 0, 3, 0, 1.5707964f, 50, 50, 1, tan3},
   };
   for (const Case& c : cases) {
-    ViewRecord().referenceWidth = c.width;
+    scene.view.referenceWidth = c.width;
     DS_GrassConstructor grass;
+    grass.PlayIn(scene);
     grass.swayAngle = c.swayAngle;
     grass.clock = c.clock;
     DS_Sprite s;
@@ -427,6 +431,7 @@ TEST_F(FlowDrawTest, RainStreaksMoveAndStandAlongTheirFall) {
   };
   for (const Case& c : cases) {
     DS_RainConstructor rain;
+    rain.PlayIn(scene);
     rain.flowAngle.value = c.angle;
     rain.flowSpeed = 100;
     rain.scaleMin = rain.scaleMax = 1;
@@ -449,6 +454,7 @@ TEST_F(FlowDrawTest, RainStreaksMoveAndStandAlongTheirFall) {
 
 TEST_F(FlowDrawTest, GrassKeepsItsBottomEdgeOnTheAnchorWhileTheTopLeans) {
   DS_GrassConstructor grass;
+  grass.PlayIn(scene);
   grass.swayAngle = 20;  // a lean that shows at this size
   auto array = MakeArray(grass, 3);
   array->Update(1.0f);  // first step: 0.2 clock seconds

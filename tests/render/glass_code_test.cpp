@@ -44,7 +44,9 @@ class SquareProbe : public DS_ABObj {
  public:
   SquareProbe(gfx::Device& d, bool needsCopy, uint32_t colour, float x, float y)
       : d_(d), needsCopy_(needsCopy), colour_(colour), x_(x), y_(y) {}
-  void Render(DS_2D_Light& target) override {
+  void Render(DS_ABRender& services) override {
+    // Probes draw with the light's own quads.
+    auto& target = dynamic_cast<DS_2D_Light&>(services);
     PlacementQuad quad;
     if (needsCopy_) {
       MakeFullScreenQuad(d_, quad);
@@ -59,7 +61,7 @@ class SquareProbe : public DS_ABObj {
     SetQuadTPC(d_, square, colour_, quad);
     target.DrawColourQuad(square);
   }
-  void DrawPlacement(DS_2D_Light&, int) override {}
+  void DrawPlacement(DS_ABRender&, int) override {}
   void Update(float) override {}
   void OnScreenResize() override {}
   bool NeedsSceneCopy() override { return needsCopy_; }
@@ -80,7 +82,6 @@ class GlassBallTest : public rt::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     AddPicture(1, test::MakeImage(160, 120, [](int x, int) { return x < 80 ? kRed : kGreen; }));
-    SharedBallMotion() = {};
   }
   // A still ball of half size, no pictures of its own, prepared and activated as a slide does.
   std::unique_ptr<DS_GlassBallLight> MakeBall(
@@ -205,21 +206,21 @@ TEST_F(GlassBallTest, MotionsScrollOrSwayTheSceneInTheBall) {
   };
   for (const Case& c : cases) {
     auto ball = MakeBall([&](DS_GlassBallLight& b) { b.ballMotion.value = c.motion; });
-    SharedBallMotion() = {0, 0, true};
+    scene.ballMotion = {0, 0, true};
     const gfx::Image shot = Frame(*ball, c.time);
     EXPECT_TRUE(Near(PixelAt(shot, kLeftInBall, kCentreY), c.left)) << c.what;
     EXPECT_TRUE(Near(PixelAt(shot, kRightInBall, kCentreY), c.right)) << c.what;
   }
 }
 
-TEST_F(GlassBallTest, BallsOfOneProcessShareTheirMotion) {
+TEST_F(GlassBallTest, BallsOfOneSceneShareTheirMotion) {
   auto first = MakeBall([](DS_GlassBallLight& b) { b.ballMotion.value = 3; });
   auto second = MakeBall([](DS_GlassBallLight& b) { b.ballMotion.value = 3; });
-  SharedBallMotion() = {0, 0, true};
+  scene.ballMotion = {0, 0, true};
   first->Update(4);
   second->Update(8);
   // 8 seconds in all, not 4 for each: a quarter turn of the phase.
-  EXPECT_FLOAT_EQ(SharedBallMotion().phase, 0.5f);
+  EXPECT_FLOAT_EQ(scene.ballMotion.phase, 0.5f);
   EXPECT_FLOAT_EQ(second->swayValue, 0.0f);
 }
 
@@ -265,7 +266,7 @@ TEST_F(GlassBallTest, TheBallSurvivesADeviceReset) {
   auto ball = MakeBall();
   Frame(*ball);
   ball->OnLostDevice();
-  EXPECT_FALSE(ball->capture.current);
+  EXPECT_FALSE(ball->HasCaptureTargets());
   d().Reset({160, 120});
   ball->OnResetDevice();
   const gfx::Image shot = Frame(*ball);
@@ -332,7 +333,7 @@ TEST_F(CodeGridTest, TheGridCoversThePictureInCellsAndNeverGrowsBeyondItsCap) {
   for (const Case& c : cases) {
     CodeGridSettings s = Settings();
     s.cellSize = c.cellSize;
-    const CodeGrid grid(s, c.width, c.height);
+    const CodeGrid grid(s, c.width, c.height, scene.random);
     EXPECT_EQ(grid.columns, c.columns) << c.cellSize;
     EXPECT_EQ(grid.rows, c.rows) << c.cellSize;
   }
@@ -340,7 +341,7 @@ TEST_F(CodeGridTest, TheGridCoversThePictureInCellsAndNeverGrowsBeyondItsCap) {
   for (int cellSize : {0, 1, 5}) {
     CodeGridSettings s = Settings();
     s.cellSize = cellSize;
-    const CodeGrid grid(s, 3840, 2160);
+    const CodeGrid grid(s, 3840, 2160, scene.random);
     EXPECT_LE(int64_t(grid.columns) * grid.rows, CodeGrid::kMaxCells) << cellSize;
     EXPECT_GT(int64_t(grid.columns) * grid.rows, CodeGrid::kMaxCells * 3 / 4) << cellSize;
     EXPECT_EQ(grid.columns, 3840 / grid.cellSize + 1);
@@ -353,7 +354,7 @@ TEST_F(CodeGridTest, SpawnDivisorsFollowTheDensity) {
                                        {45, 8},  {50, 7},  {55, 5},  {64, 5},  {65, 3},
                                        {79, 3},  {80, 2},  {89, 2},  {90, 1},  {100, 1}};
   for (const auto& [density, divisor] : table) {
-    const CodeGrid grid(Settings(density), 64, 64);
+    const CodeGrid grid(Settings(density), 64, 64, scene.random);
     EXPECT_EQ(grid.SpawnDivisor(), divisor) << density;
   }
 }
@@ -364,7 +365,7 @@ TEST_F(CodeGridTest, FlickerCellsAreScatteredOncePerCountAndBounded) {
     size_t most, least;
   } cases[] = {{50, 49, 35}, {1, 0, 0}, {0, 0, 0}, {2000000000, 16 * 16, 120}};
   for (const Case& c : cases) {
-    const CodeGrid grid(Settings(20, 2, c.count), 15 * 16, 15 * 16);  // 16 x 16 cells
+    const CodeGrid grid(Settings(20, 2, c.count), 15 * 16, 15 * 16, scene.random);  // 16 x 16 cells
     const auto marked = size_t(std::count_if(grid.cells.begin(), grid.cells.end(),
                                              [](const CodeCell& cell) { return cell.flicker; }));
     EXPECT_LE(marked, c.most) << c.count;
@@ -373,7 +374,7 @@ TEST_F(CodeGridTest, FlickerCellsAreScatteredOncePerCountAndBounded) {
 }
 
 TEST_F(CodeGridTest, ScrollingPushesTheColumnDownAndFadesTheTailOfARun) {
-  CodeGrid grid(Settings(), 16, 3 * 16);  // 2 columns, 4 rows
+  CodeGrid grid(Settings(), 16, 3 * 16, scene.random);  // 2 columns, 4 rows
   const uint8_t before[4] = {3, 4, 0, 5};
   for (int r = 0; r < 4; ++r) grid.At(r, 0) = {before[r], 0, false, false};
   grid.WriteCell(-1, 2, 0);
@@ -397,7 +398,7 @@ TEST_F(CodeGridTest, ScrollingPushesTheColumnDownAndFadesTheTailOfARun) {
 }
 
 TEST_F(CodeGridTest, ARunWaitsItsDelayThenWritesDownwardAndBlanksOnceUsedUp) {
-  CodeGrid grid(Settings(), 0, 5 * 16);  // 1 column, 6 rows
+  CodeGrid grid(Settings(), 0, 5 * 16, scene.random);  // 1 column, 6 rows
   grid.columnStates[0] = {2, 1, 1};
   grid.Advance(false);  // the delay passes; nothing written
   for (const CodeCell& cell : grid.cells) EXPECT_EQ(cell.glyph, 0);
@@ -428,7 +429,7 @@ TEST_F(CodeGridTest, StreamModesPickTheKindOfEveryRun) {
     bool scrolls, inPlace;
   } cases[] = {{0, true, false}, {1, false, true}, {2, true, true}, {7, true, true}};
   for (const Case& c : cases) {
-    CodeGrid grid(Settings(100, c.mode), 63 * 16, 9 * 16);  // 64 columns, 10 rows
+    CodeGrid grid(Settings(100, c.mode), 63 * 16, 9 * 16, scene.random);  // 64 columns, 10 rows
     grid.Spawn();  // density 100: every idle column starts a run
     bool scrolled = false, inPlace = false;
     for (const auto& s : grid.columnStates) {
@@ -446,7 +447,8 @@ TEST_F(CodeGridTest, StreamModesPickTheKindOfEveryRun) {
 }
 
 TEST_F(CodeGridTest, TheCursorHandsOutGlyphsAndMovesEveryChangedCellOn) {
-  CodeGrid* grid = new CodeGrid(Settings(20, 2, 0, 18), 2 * 16, 16);  // 3 x 2 cells, 18 glyphs
+  CodeGrid* grid =
+      new CodeGrid(Settings(20, 2, 0, 18), 2 * 16, 16, scene.random);  // 3 x 2 cells, 18 glyphs
   grid->At(0, 1) = {5, 2, true, false};                               // bright for two more visits
   grid->At(1, 0) = {18, -1, true, false};                             // fading
   grid->At(1, 2) = {1, 0, false, false};                              // normal
@@ -646,12 +648,11 @@ TEST_F(CodeLightTest, CreationDrawsTheFlickerCellsOfEveryRebuild) {
   // The grid is built once with the first settings and again after each of the five copies: three
   // builds scatter the 49 flicker cells of the first settings, three the copied count (two, so
   // one cell), two draws per cell. Every later draw of the scene depends on this count.
-  scene_random::Reset();
   auto code = MakeCode([](DS_MatrixCodeLight& l) { l.flickerCount.value = 2; });
-  const int drawn = scene_random::Rand();
-  scene_random::Reset();
-  for (int i = 0; i < 2 * (3 * 49 + 3 * 1); ++i) scene_random::Rand();
-  EXPECT_EQ(drawn, scene_random::Rand());
+  const int drawn = scene.random.Rand();
+  DS_Random replay;
+  for (int i = 0; i < 2 * (3 * 49 + 3 * 1); ++i) replay.Rand();
+  EXPECT_EQ(drawn, replay.Rand());
 }
 
 TEST_F(CodeLightTest, TheCodeSurvivesADeviceReset) {

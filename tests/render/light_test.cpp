@@ -70,14 +70,14 @@ TEST_F(LightTest, FittedPictureOf1600x1200On1920x1080HasBarsAtTheExactColumns) {
                {"top", {0, 0, 1440, 0}},
                {"bottom", {0, 1080, 1440, 1080}}};
   for (int i = 0; i < 4; ++i) {
-    const Rect r = BarRect(light->marginBars[i]);
+    const Rect r = BarRect(light->MarginBar(i));
     EXPECT_FLOAT_EQ(r.x0, cases[i].want.x0) << cases[i].bar;
     EXPECT_FLOAT_EQ(r.y0, cases[i].want.y0) << cases[i].bar;
     EXPECT_FLOAT_EQ(r.x1, cases[i].want.x1) << cases[i].bar;
     EXPECT_FLOAT_EQ(r.y1, cases[i].want.y1) << cases[i].bar;
   }
   // Objects are placed in the 1600 x 1200 picture shown at x 240..1680.
-  const DS_ViewRecord& view = ViewRecord();
+  const DS_ViewRecord& view = scene.view;
   EXPECT_EQ(view.referenceWidth, 1600);
   EXPECT_EQ(view.referenceHeight, 1200);
   EXPECT_FLOAT_EQ(view.backgroundQuad[5], 240);
@@ -122,8 +122,8 @@ TEST_F(LightTest, StretchedPictureFillsTheScreenAndTheViewRecordStaysFitted) {
                 {70, 40, kRed}, {90, 40, kGreen}, {70, 50, kBlue}, {90, 50, kWhite}};
   for (const auto& p : points)
     EXPECT_TRUE(Near(PixelAt(shot, p.x, p.y), test::Unpack(p.colour), 8)) << p.x << "," << p.y;
-  EXPECT_FLOAT_EQ(ViewRecord().backgroundQuad[5], 20);
-  EXPECT_FLOAT_EQ(ViewRecord().backgroundQuad[15], 140);
+  EXPECT_FLOAT_EQ(scene.view.backgroundQuad[5], 20);
+  EXPECT_FLOAT_EQ(scene.view.backgroundQuad[15], 140);
 
   // Back to fitted: the bars come back.
   light->SetStretch(false);
@@ -183,7 +183,7 @@ TEST_F(LightTest, ANewPictureIsLaidOutAgain) {
   light->picture.Notify(nullptr);
   RenderSlide(*light, {});
   EXPECT_TRUE(Near(PixelAt(Shot(), 2, 45), test::Unpack(kBlue)));
-  EXPECT_EQ(ViewRecord().referenceWidth, 32);
+  EXPECT_EQ(scene.view.referenceWidth, 32);
 }
 
 TEST_F(LightTest, AMissingPictureLeavesTheScreenBlack) {
@@ -238,7 +238,9 @@ class CopyProbe : public DS_ABObj {
  public:
   CopyProbe(gfx::Device& d, bool needsCopy, uint32_t colour, float x)
       : d_(d), needsCopy_(needsCopy), colour_(colour), x_(x) {}
-  void Render(DS_2D_Light& target) override {
+  void Render(DS_ABRender& services) override {
+    // Probes draw with the light's own quads.
+    auto& target = dynamic_cast<DS_2D_Light&>(services);
     got = *target.SceneTexture();
     if (got) gotTexels = got->ReadLevel(0);
     intoBackBuffer = d_.GetRenderTarget(0) == d_.GetBackBuffer();
@@ -256,7 +258,7 @@ class CopyProbe : public DS_ABObj {
     SetQuadTPC(d_, square, colour_, quad);
     target.DrawColourQuad(square);
   }
-  void DrawPlacement(DS_2D_Light&, int) override {}
+  void DrawPlacement(DS_ABRender&, int) override {}
   void Update(float) override {}
   void OnScreenResize() override {}
   bool NeedsSceneCopy() override { return needsCopy_; }
@@ -298,7 +300,7 @@ TEST_F(SceneCopyTest, WithoutCopiesEverythingDrawsIntoTheBackBufferOverThePictur
     EXPECT_EQ(p->got, light->PictureQuad().image.texture);
     EXPECT_TRUE(p->intoBackBuffer);
   }
-  EXPECT_EQ(light->capture.current, nullptr) << "no capture targets are made";
+  EXPECT_FALSE(light->HasCaptureTargets()) << "no capture targets are made";
   const gfx::Image shot = Shot();
   EXPECT_TRUE(Near(PixelAt(shot, 20, 60), test::Unpack(kRed)));
   EXPECT_TRUE(Near(PixelAt(shot, 70, 60), test::Unpack(kBlue)));

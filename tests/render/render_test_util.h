@@ -1,7 +1,7 @@
 #pragma once
 // Shared fixture of the scene rendering tests: the shared headless device at 160 x 120, the
 // context a player hands its scene (device, document resources whose module pictures come from
-// images made in the test, resource cache), and a view record restored afterwards.
+// images made in the test, resource cache, the scene's own state).
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "../common/device_test.h"
+#include "animation/local_time.h"
 #include "constructors/view_obj_ctrl.h"
 #include "document/doc_res_manager.h"
 #include "platform/effect/effect.h"
 #include "player/render_utils.h"
 #include "player/resource_cache.h"
-#include "render/random.h"
 #include "render/render_context.h"
+#include "render/scene_state.h"
 
 namespace rt {
 
@@ -66,15 +67,12 @@ class SceneTest : public test::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    savedView_ = ViewRecord();
     pictures.device = &d();
     cache_ = std::make_unique<DS_ResourceCache>(d());
-    context_ =
-        std::make_unique<DS_RenderContext>(DS_RenderContext{d(), resources, *cache_, localTime});
-    scene_random::Reset();
+    context_ = std::make_unique<DS_RenderContext>(
+        DS_RenderContext{d(), resources, *cache_, localTime, scene});
     Resize(160, 120);
   }
-  void TearDown() override { ViewRecord() = savedView_; }
   // What the slide hands its light and render objects.
   const DS_RenderContext& Context() const { return *context_; }
   // Registers a picture as resource `number` of the test module.
@@ -86,27 +84,26 @@ class SceneTest : public test::DeviceTest {
   DS_DocResManager resources{&pictures};
   // The time of day clocks read; tests may fix it.
   LocalTimeSource localTime = SystemLocalTime;
+  // The scene's view record and random sequence, from its start.
+  DS_SceneState scene;
 
  private:
   std::unique_ptr<DS_ResourceCache> cache_;
   std::unique_ptr<DS_RenderContext> context_;
-  DS_ViewRecord savedView_;
 };
 
-// A picture region of 800 x 600 pixels and the scene's random sequence from its start, for the
-// motion rules of sprites; the view record is restored afterwards.
+// A scene whose picture is 800 x 600 pixels, its random sequence from the start, for the motion
+// rules of sprites: constructors play in it (PlayIn).
 class PictureRegionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = ViewRecord();
-    ViewRecord().referenceWidth = 800;
-    ViewRecord().referenceHeight = 600;
-    scene_random::Reset();
+    scene.view.referenceWidth = 800;
+    scene.view.referenceHeight = 600;
   }
-  void TearDown() override { ViewRecord() = saved_; }
 
- private:
-  DS_ViewRecord saved_;
+  DS_SceneState scene;
+  // A replica of the scene's sequence, to replay the draws a test expects.
+  DS_Random replay;
 };
 
 }  // namespace rt

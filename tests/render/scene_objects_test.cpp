@@ -7,12 +7,11 @@
 
 #include "animation/animation_controllers.h"
 #include "animation/clock.h"
+#include "animation/object_3d_ctrl.h"
 #include "constructors/objects_3d_in_2d.h"
 #include "constructors/other_sprites.h"
 #include "lights/light_2d.h"
 #include "platform/image/image.h"
-#include "render/array_3d_in_2d.h"
-#include "render/object_array.h"
 #include "render/sprite.h"
 #include "render/sprite_array.h"
 #include "render_test_util.h"
@@ -34,6 +33,7 @@ void Step(DS_BaseSpriteProp& kind, DS_Sprite& s, int frame) {
 
 TEST_F(RegionTest, LightningStrikesAndFlickersOnlyWhenItsTimerSays) {
   DS_LightingConstructor bolt;
+  bolt.PlayIn(scene);
   bolt.spriteSize.value = 100;
   bolt.x0 = 0.5f;  // region 400..800 x 0..600
   DS_Sprite s;
@@ -86,6 +86,7 @@ TEST_F(RegionTest, FogDriftsBreathesAndSpinsWithItsCentreKeptInTheRegion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DS_FogConstructor fog;
+    fog.PlayIn(scene);
     fog.driftX = c.driftX;
     fog.driftY = c.driftY;
     fog.alphaSpeed = 0.3f;
@@ -110,6 +111,7 @@ TEST_F(RegionTest, FogDriftsBreathesAndSpinsWithItsCentreKeptInTheRegion) {
   }
   // Past the region's right edge the centre turns back, whatever its speed was.
   DS_FogConstructor fog;
+  fog.PlayIn(scene);
   fog.x1 = 0.5f;  // right edge at 400
   DS_Sprite s;
   fog.InitSprite(s);
@@ -128,6 +130,7 @@ TEST_F(RegionTest, GodRaysStandAsTallAsThePictureSlantedByTheirAngle) {
   } cases[] = {{90, 0}, {80, -0.17633f}, {100, 0.17633f}, {270, 0}, {360, 1000}};
   for (const Case& c : cases) {
     DS_GodRayConstructor rays;
+    rays.PlayIn(scene);
     rays.rayAngle.value = c.angle;
     rays.spriteSize.value = 64;
     rays.y0 = 0.5f;  // region 0..800 x 300..600
@@ -144,6 +147,7 @@ TEST_F(RegionTest, GodRaysStandAsTallAsThePictureSlantedByTheirAngle) {
 
 TEST_F(RegionTest, SparklesGrowFromSideDToTwiceDAsTheyBrighten) {
   DS_SparkleConstructor sparkle;
+  sparkle.PlayIn(scene);
   sparkle.spriteSize.value = 40;  // d = 20
   DS_Sprite s;
   sparkle.InitSprite(s);
@@ -211,6 +215,7 @@ TEST_F(ObjectDrawTest, StaticPictureStandsInItsRectangleTurnedCounterClockwise) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
     DS_StatObjConstructor picture;
+    picture.PlayIn(scene);
     picture.objectRect.offsetX.value = 80;
     picture.objectRect.offsetY.value = 60;
     picture.rotationAngle.value = c.angle;
@@ -242,6 +247,7 @@ TEST_F(ObjectDrawTest, StaticPictureStandsInItsRectangleTurnedCounterClockwise) 
 
 TEST_F(ObjectDrawTest, FlowerLeansOnItsBottomEdge) {
   DS_FlowerConstructor flower;
+  flower.PlayIn(scene);
   flower.swayAngle = 20;  // a lean that shows at this size
   flower.objectRect.offsetX.value = 80;
   flower.objectRect.offsetY.value = 60;
@@ -266,6 +272,7 @@ class SwarmTest : public ObjectDrawTest {
   // Real leaves: the falling-leaves example's mesh and texture, carried in the records.
   std::unique_ptr<DS_3D_in_2D_array> MakeSwarm(uint32_t angle, uint32_t count) {
     DS_3D_in_2D_array_Constructor leaves;
+    leaves.PlayIn(scene);
     leaves.meshRecord.name = u"leaf.x";
     leaves.meshRecord.data = rt::ReadAsset("examples/falling_leaves/leaf.x");
     leaves.textureRecord.name = u"maple_leaf.png";
@@ -369,7 +376,7 @@ class ClockTest : public ObjectDrawTest {
     };
   }
   std::unique_ptr<DS_3DObjArray> MakeClock(uint32_t size) {
-    DS_ClockConstructor clock;
+    DS_ClockConstructor clock(&scene.view);  // in the middle of the picture
     clock.texture = DS_ImageFileLink(71, rt::kModule);
     clock.handsTexture = DS_ImageFileLink(72, rt::kModule);
     clock.mesh = DS_MeshFile(70, rt::kModule);
@@ -387,8 +394,8 @@ class ClockTest : public ObjectDrawTest {
 };
 
 TEST_F(ClockTest, HandsShowTheTimeAroundTheCentreOfA1920x1080Picture) {
-  ViewRecord().referenceWidth = 1920;
-  ViewRecord().referenceHeight = 1080;
+  scene.view.referenceWidth = 1920;
+  scene.view.referenceHeight = 1080;
   auto clock = MakeClock(400);
   const auto& area = static_cast<const DS_ClockConstructor&>(*clock->objectCtrl).area;
   EXPECT_EQ(area.left.value, 760);

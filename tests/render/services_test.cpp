@@ -11,6 +11,11 @@ namespace {
 using test::Near;
 using test::PixelAt;
 
+// A plain light whose marker textures the test chooses.
+struct MarkerLight : DS_2D_Light {
+  using DS_2D_Light::spriteTextures;
+};
+
 class ServicesTest : public rt::SceneTest {
  protected:
   void SetUp() override {
@@ -36,7 +41,7 @@ class ServicesTest : public rt::SceneTest {
     mesh.texture =
         d().CreateTextureFromImage(test::MakeImage(2, 2, [=](int, int) { return colour; }));
   }
-  DS_2D_Light light;
+  MarkerLight light;
 };
 
 // Placed at x 60..80 either way; a mirrored frame is flipped about x = 70.

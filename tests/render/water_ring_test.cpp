@@ -14,6 +14,30 @@
 
 namespace {
 
+// The reference drawing's geometry: one triangle strip over every grid point, winding inward
+// ring by ring (ring k has its corner at row k, column k).
+std::vector<uint16_t> SpiralIndices(uint32_t columns, uint32_t rows) {
+  const uint64_t vertexCount = uint64_t(columns) * rows;
+  std::vector<uint16_t> out(size_t(2 * vertexCount));
+  size_t written = 0;
+  auto put = [&](uint32_t r, uint32_t c) {
+    if (written == out.size()) return;
+    const uint64_t index = uint64_t(r) * columns + c;
+    out[written++] = index < vertexCount ? uint16_t(index) : 0;
+  };
+  for (uint32_t k = 0; written < out.size() && 2 * k < columns && 2 * k < rows; ++k) {
+    const uint32_t n = columns - 2 * k, m = rows - 2 * k;
+    for (uint32_t c = k; c < k + n; ++c) put(k, c), put(k + 1, c);
+    if (m > 1)
+      for (uint32_t r = k + 1; r < k + m; ++r) put(r, k + n - 1), put(r, k + n - 2);
+    if (n > 1)
+      for (uint32_t c = k + n - 1; c-- > k;) put(k + m - 1, c), put(k + m - 2, c);
+    if (m > 2)
+      for (uint32_t r = k + m - 1; --r > k;) put(r, k), put(r, k + 1);
+  }
+  return out;
+}
+
 using test::Near;
 using test::PixelAt;
 using Rgb = test::Rgba;
@@ -102,17 +126,17 @@ TEST(WaterSpiral, RingsWindInwardInTheirEdgeOrder) {
       14, 10, 13, 9,  12, 8,          // bottom edge, right to left
       8,  9,  4,  5,                  // left edge, upward
       5,  9,  6,  10, 10, 9,  9, 5};  // inner ring: top, right, bottom
-  EXPECT_EQ(WaterSurface::SpiralIndices(4, 4), want4x4);
+  EXPECT_EQ(SpiralIndices(4, 4), want4x4);
   // 6 columns x 4 rows: the inner ring is 4 x 2.
   const std::vector<uint16_t> want6x4 = {
       0,  6,  1,  7,  2,  8,  3, 9, 4, 10, 5, 11, 11, 10, 17, 16, 23, 22, 22, 16, 21, 15, 20, 14,
       19, 13, 18, 12, 12, 13, 6, 7, 7, 13, 8, 14, 9,  15, 10, 16, 16, 15, 15, 9,  14, 8,  13, 7};
-  EXPECT_EQ(WaterSurface::SpiralIndices(6, 4), want6x4);
+  EXPECT_EQ(SpiralIndices(6, 4), want6x4);
 }
 
 TEST(WaterSpiral, TheDefaultGridIsOneUnbrokenStripOverEveryPoint) {
   const uint32_t columns = 128, rows = 96;
-  const std::vector<uint16_t> idx = WaterSurface::SpiralIndices(columns, rows);
+  const std::vector<uint16_t> idx = SpiralIndices(columns, rows);
   ASSERT_EQ(idx.size(), 2u * columns * rows);
   std::vector<bool> seen(columns * rows);
   for (size_t i = 0; i < idx.size(); ++i) {
@@ -132,9 +156,9 @@ TEST_F(WaterTest, DropsFallWhereTheSceneGeneratorSaysWithTheirPattern) {
   WaterSurface s;
   s.Init(&d(), 40, 30, 1, 1);  // 128 x 96
   s.dropStrength = 0.45f;
-  scene_random::Reset();
+  scene.random = DS_Random();
   // The generator's first draws are 41 and 18467: column 41 % 126 + 1, row 18467 % 94 + 1.
-  s.Drop();
+  s.Drop(scene.random);
   const float centre = -0.1125f, edge = -0.05625f, corner = -0.028125f;
   const float want[3][3] = {{corner, edge, corner}, {edge, centre, edge}, {corner, edge, corner}};
   float total = 0;
@@ -147,7 +171,7 @@ TEST_F(WaterTest, DropsFallWhereTheSceneGeneratorSaysWithTheirPattern) {
       EXPECT_FLOAT_EQ(s.At(44 + dr, 42 + dc).velocity, want[dr + 1][dc + 1]) << dr << "," << dc;
   EXPECT_NEAR(total, -0.45f, 1e-6f);  // nothing anywhere else
   // Next draws 6334 and 26500: column 35, row 87.
-  s.Drop();
+  s.Drop(scene.random);
   EXPECT_FLOAT_EQ(s.At(87, 35).velocity, centre);
 }
 
@@ -272,7 +296,7 @@ void DrawProcessorWater(gfx::Device& d, const DS_WaterRingLight& light,
   d.SetTexture(0, texture);
   d.SetFVF(ProcessorVertex::kFVF);
   d.SetStreamSource(0, vb, 0, sizeof(ProcessorVertex));
-  const std::vector<uint16_t> spiral = WaterSurface::SpiralIndices(s.columns, s.rows);
+  const std::vector<uint16_t> spiral = SpiralIndices(s.columns, s.rows);
   gfx::IndexBufferPtr ib = d.CreateIndexBuffer(uint32_t(spiral.size() * sizeof(uint16_t)), 0,
                                                gfx::Pool::Managed);
   ASSERT_TRUE(ib->Lock(0, 0, &p));
@@ -280,7 +304,7 @@ void DrawProcessorWater(gfx::Device& d, const DS_WaterRingLight& light,
   ib->Unlock();
   d.SetIndices(ib);
   d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 0, s.VertexCount(), 0,
-                         s.IndexCount() - 2);
+                         uint32_t(spiral.size()) - 2);
   d.SetRenderState(gfx::RenderState::Lighting, 0);
 }
 
@@ -338,7 +362,7 @@ TEST_F(WaterTest, TheLookUpMapDrawsWhatTheProcessorVerticesDrew) {
   light->SetStretch(true);
   light->Resize(320, 240);
   light->OnResetDevice();
-  scene_random::Reset();
+  scene.random = DS_Random();
   for (int frame = 1; frame <= 90; ++frame) light->Update(0.1f * float(frame));  // several drops
 
   Clear();
@@ -465,8 +489,8 @@ TEST_F(WaterTest, RipplesBendThePictureWhereTheDropFellOnly) {
   const gfx::Image still = Shot();
 
   for (auto& cell : light->surface.cells) cell = {};
-  scene_random::Reset();
-  light->surface.Drop();  // column 42, row 44 of 128 x 96: near (53, 56) on the screen
+  scene.random = DS_Random();
+  light->surface.Drop(scene.random);  // column 42, row 44 of 128 x 96: near (53, 56) on the screen
   for (int frame = 1; frame <= 10; ++frame) light->Update(0.03f * float(frame));
   Clear();
   RenderFrame(*light);

@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "effects/fx_constructor.h"
 #include "effects/light_effects.h"
 #include "lights/light_2d.h"
 #include "platform/effect/effect.h"
 #include "platform/image/dds.h"
-#include "render/brush_obj.h"
 #include "render_test_util.h"
 #include "slides/slide_show.h"
 
@@ -49,8 +49,11 @@ test::Rgba Encode(double r, double g, double b) {
   return {byte(r), byte(g), byte(b)};
 }
 
-class ScreenEffectTest : public rt::SceneTest {
+// Run under both device profiles: what the effects draw must not depend on which copies and
+// techniques the profile makes them take.
+class ScreenEffectTest : public rt::SceneTest, public testing::WithParamInterface<gfx::Profile> {
  protected:
+  std::optional<gfx::Profile> ForcedProfile() const override { return GetParam(); }
   void SetUp() override {
     SceneTest::SetUp();
     // Red follows x and green follows y, so a vertical move shows in green only.
@@ -101,7 +104,7 @@ class ScreenEffectTest : public rt::SceneTest {
   }
 };
 
-TEST_F(ScreenEffectTest, WavesHandTheirEffectScaledValuesDirectionsAndClockEachFrame) {
+TEST_P(ScreenEffectTest, WavesHandTheirEffectScaledValuesDirectionsAndClockEachFrame) {
   struct Case {
     uint32_t angle;
     int32_t flip, useScene;
@@ -157,7 +160,7 @@ TEST_F(ScreenEffectTest, WavesHandTheirEffectScaledValuesDirectionsAndClockEachF
   }
 }
 
-TEST_F(ScreenEffectTest, LightAndCopyEffectsHandTheirEffectTheirOwnValue) {
+TEST_P(ScreenEffectTest, LightAndCopyEffectsHandTheirEffectTheirOwnValue) {
   const DS_HLSLEffectFile probe = AddEffect(901, Bytes(ProbeText()));
   DS_2D_Light light;
   PrepareLight(light);
@@ -192,7 +195,7 @@ TEST_F(ScreenEffectTest, LightAndCopyEffectsHandTheirEffectTheirOwnValue) {
   EXPECT_NEAR(PixelAt(Shot(), 133, 60).b, Encode(0, 0, 1.25 / 2).b, 2);
 }
 
-TEST_F(ScreenEffectTest, AnEffectThatCannotBeMadeDrawsNothingAndTakesNothingAway) {
+TEST_P(ScreenEffectTest, AnEffectThatCannotBeMadeDrawsNothingAndTakesNothingAway) {
   DS_2D_Light light;
   PrepareLight(light);
   DS_WavesFX waves;
@@ -215,7 +218,7 @@ TEST_F(ScreenEffectTest, AnEffectThatCannotBeMadeDrawsNothingAndTakesNothingAway
   EXPECT_TRUE(Near(PixelAt(Frame(slide), 100, 60), {148, 120, 0}, 2));
 }
 
-TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet) {
+TEST_P(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet) {
   const std::vector<uint8_t> bytes = rt::ReadAsset("modules/common_res.dll/RCDATA/77.fx");
   ASSERT_FALSE(bytes.empty());
   gfx::EffectPtr fx = gfx::Effect::Create(d(), bytes.data(), bytes.size());
@@ -230,7 +233,7 @@ TEST_F(ScreenEffectTest, WavesEffectFileHasTheParametersAndTechniquesTheWavesSet
     EXPECT_TRUE(fx->SetFloat(name, 0)) << name;
 }
 
-TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnly) {
+TEST_P(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnly) {
   for (const char* name : {"wave_brush_1.dds", "wave_brush_2.dds", "wave_brush_3.dds"}) {
     SCOPED_TRACE(name);
     const std::vector<uint8_t> bytes = rt::ReadAsset(std::string("brushes/") + name);
@@ -253,7 +256,7 @@ TEST_F(ScreenEffectTest, BuiltInBrushesAreFullAlphaMipChainsPaintedOnTheWaterOnl
 // painted on the left half, and with one painted in two opposite corners (drawn in bands that
 // leave out the empty corners): inside the brush the effect changes the picture as it should;
 // outside it the frame is the scene without the effect, to the bit.
-TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRestExact) {
+TEST_P(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRestExact) {
   struct Brush {
     const char* what;
     std::function<bool(int x, int y)> painted;  // in the 16 x 16 mask
@@ -354,7 +357,7 @@ TEST_F(ScreenEffectTest, EffectsChangeThePictureInsideTheBrushOnlyAndLeaveTheRes
 // Waves moving the picture up and down over a scene copy read texel for pixel take their own
 // technique, which blends two rows itself: the frame is the one linear filtering gives, at sharp
 // edges too.
-TEST_F(ScreenEffectTest, VerticalWavesOverACopyShowWhatLinearFilteringShows) {
+TEST_P(ScreenEffectTest, VerticalWavesOverACopyShowWhatLinearFilteringShows) {
   // Stripes three rows high, black and white, and a brush painted everywhere but its edge.
   pictures.images[1] = {test::MakeImage(160, 120, [](int x, int y) {
     return (y / 3) % 2 ? 0xFFFFFFFFu : 0xFF000000u | uint32_t(x) << 16;
@@ -390,7 +393,8 @@ TEST_F(ScreenEffectTest, VerticalWavesOverACopyShowWhatLinearFilteringShows) {
   for (uint32_t angle : {0u, 180u}) {
     SCOPED_TRACE(testing::Message() << "angle " << angle);
     const gfx::Image own = frame(92, text, angle);
-    EXPECT_EQ(technique, "MainFXVertical");
+    // Only where filtered fetches are dear does the copy pay, and the technique with it.
+    EXPECT_EQ(technique, GetParam().filteredFetchesExpensive ? "MainFXVertical" : "MainFX");
     const gfx::Image filtered = frame(93, without, angle);
     EXPECT_EQ(technique, "MainFX");
     int moved = 0;
@@ -405,7 +409,7 @@ TEST_F(ScreenEffectTest, VerticalWavesOverACopyShowWhatLinearFilteringShows) {
 }
 
 // The waves move the picture with their clock.
-TEST_F(ScreenEffectTest, WavesMoveWithTheirClock) {
+TEST_P(ScreenEffectTest, WavesMoveWithTheirClock) {
   const DS_HLSLEffectFile link =
       AddEffect(77, rt::ReadAsset("modules/common_res.dll/RCDATA/77.fx"));
   DS_2D_Light light;
@@ -427,7 +431,7 @@ TEST_F(ScreenEffectTest, WavesMoveWithTheirClock) {
 
 // Brushes read one texel per pixel from their copy filtered to the picture's pixels show what
 // GL's own linear filtering of the brushes shows; brushes lying apart share one copy.
-TEST_F(ScreenEffectTest, BrushesFilteredOnceToThePixelsShowWhatGlFilteringShows) {
+TEST_P(ScreenEffectTest, BrushesFilteredOnceToThePixelsShowWhatGlFilteringShows) {
   // Writes the brush as grey over its bands. With wrapped edges GL filters the brush itself; the
   // brushes' edge texels are empty, so the edges make no difference.
   auto probe = [](const std::string& address) {
@@ -470,16 +474,19 @@ TEST_F(ScreenEffectTest, BrushesFilteredOnceToThePixelsShowWhatGlFilteringShows)
     // The light makes one copy a frame from the second frame on.
     gfx::Image shot;
     for (int k = 0; k < 4; ++k) shot = Frame(slide);
-    if (copied) {
+    DS_2D_Light& light = *slide.light;
+    if (copied && GetParam().filteredFetchesExpensive) {
       // What the effects read: left and right share a copy, the spot overlapping the left one
       // has its own.
-      DS_2D_Light& light = *slide.light;
       const gfx::TexturePtr left = light.BrushOnPixels(brushes[0], bands[0]);
       EXPECT_NE(left, nullptr);
       EXPECT_EQ(light.BrushOnPixels(brushes[1], bands[1]), left);
       const gfx::TexturePtr over = light.BrushOnPixels(brushes[2], bands[2]);
       EXPECT_NE(over, nullptr);
       EXPECT_NE(over, left);
+    } else if (copied) {
+      // Filtering the brush at every pixel costs a GPU nothing worth a copy.
+      EXPECT_EQ(light.BrushOnPixels(brushes[0], bands[0]), nullptr);
     }
     return shot;
   };
@@ -532,7 +539,7 @@ class BrushEffectTest : public ScreenEffectTest {
   gfx::TexturePtr mask;
 };
 
-TEST_F(BrushEffectTest, LightChangesTheBrightnessInsideItsBrushOnly) {
+TEST_P(BrushEffectTest, LightChangesTheBrightnessInsideItsBrushOnly) {
   const float top = float(M_PI / 2 / 0.2);  // the pulse's brightest clock
   struct Case {
     const char* what;
@@ -560,7 +567,7 @@ TEST_F(BrushEffectTest, LightChangesTheBrightnessInsideItsBrushOnly) {
     }
 }
 
-TEST_F(BrushEffectTest, BackgroundCopyShowsTheShiftedPictureInsideItsBrushOnly) {
+TEST_P(BrushEffectTest, BackgroundCopyShowsTheShiftedPictureInsideItsBrushOnly) {
   struct Case {
     const char* what;
     int32_t offsetX, offsetY, shiftX, shiftY;
@@ -585,5 +592,12 @@ TEST_F(BrushEffectTest, BackgroundCopyShowsTheShiftedPictureInsideItsBrushOnly) 
       ExpectRightHalfUntouched(shot);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ScreenEffectTest,
+                         testing::Values(gfx::Profile::Gpu(), gfx::Profile::Software()),
+                         test::ProfileName);
+INSTANTIATE_TEST_SUITE_P(Profiles, BrushEffectTest,
+                         testing::Values(gfx::Profile::Gpu(), gfx::Profile::Software()),
+                         test::ProfileName);
 
 }  // namespace

@@ -11,13 +11,13 @@
 
 namespace {
 
+// A scene whose picture is w x h pixels: constructors play in it.
 struct ViewSize {
-  ViewSize(int w, int h) : saved(ViewRecord()) {
-    ViewRecord().referenceWidth = w;
-    ViewRecord().referenceHeight = h;
+  ViewSize(int w, int h) {
+    scene.view.referenceWidth = w;
+    scene.view.referenceHeight = h;
   }
-  ~ViewSize() { ViewRecord() = saved; }
-  DS_ViewRecord saved;
+  DS_SceneState scene;
 };
 
 // Counts the notifications a parameter sends.
@@ -337,7 +337,7 @@ TEST(AnimationEffectsDefaults, NewClockStandsInTheMiddleOfThePicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     ViewSize size(c.w, c.h);
-    DS_ClockConstructor clock;
+    DS_ClockConstructor clock(&size.scene.view);
     EXPECT_EQ(clock.size.value, 400u);
     EXPECT_EQ(clock.texture.Key(), Key(u"common_res.dll", 71));
     EXPECT_EQ(clock.mesh.Key(), Key(u"common_res.dll", 70));
@@ -526,6 +526,7 @@ TEST(AnimationEffectsCopies, ClonesCopyEveryField) {
   {
     // A copy keeps the clock where it stood, whatever the picture size is now.
     ViewSize size(1920, 1080);
+    clock->PlayIn(size.scene);
     auto clockClone = clock->Clone();
     auto* c = dynamic_cast<DS_ClockConstructor*>(clockClone.get());
     ASSERT_NE(c, nullptr);

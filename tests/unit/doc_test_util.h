@@ -6,6 +6,7 @@
 
 #include "document/item.h"
 #include "document/json_archive.h"
+#include "slides/scene_classes.h"
 
 namespace testutil {
 

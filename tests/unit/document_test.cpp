@@ -231,21 +231,29 @@ TEST(DocResManager, VersionsReadTheirTablesAndWriteBackAtVersionThree) {
   }
 }
 
+// A handle no device made: the document only keeps, hands out and compares handles, so each
+// token is a distinct address that is never followed.
+template <class T>
+std::shared_ptr<T> Token() {
+  auto owner = std::make_shared<char>();
+  return std::shared_ptr<T>(owner, reinterpret_cast<T*>(owner.get()));
+}
+
 struct FakeDevice : doc::DeviceObjects {
-  doc::ImageResult ImageTexture(const ResRecord& record) override {
+  doc::ImageResult ImageTexture(const ResRecord&) override {
     ++images;
-    return {std::make_shared<int>(record.resourceId), 800, 600, 0.75f};
+    return {Token<gfx::Texture>(), 800, 600, 0.75f};
   }
   doc::TextureHandle BrushTexture(const std::vector<uint8_t>&) override {
-    return std::make_shared<int>(0);
+    return Token<gfx::Texture>();
   }
   doc::MeshResult Mesh(const std::vector<uint8_t>& bytes, uint32_t) override {
     ++meshes;
-    return {std::make_shared<int>(1), static_cast<uint32_t>(bytes.size())};
+    return {Token<MeshBuffers>(), static_cast<uint32_t>(bytes.size())};
   }
   doc::EffectHandle Effect(const std::vector<uint8_t>& bytes) override {
     ++effects;
-    return bytes.empty() ? nullptr : std::make_shared<int>(2);
+    return bytes.empty() ? nullptr : Token<gfx::Effect>();
   }
   void EffectLost(const doc::EffectHandle&) override {}
   void EffectReset(const doc::EffectHandle&) override {}

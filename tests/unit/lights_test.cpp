@@ -10,6 +10,7 @@
 #include "lights/matrix_code_light.h"
 #include "lights/underwater.h"
 #include "lights/water_ring_light.h"
+#include "slides/scene_classes.h"
 
 namespace {
 

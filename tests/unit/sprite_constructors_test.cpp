@@ -16,13 +16,13 @@ namespace {
 
 using Levels = std::vector<std::pair<std::string, uint32_t>>;
 
+// A scene whose picture is w x h pixels: constructors play in it.
 struct ViewSize {
-  ViewSize(int w, int h) : saved(ViewRecord()) {
-    ViewRecord().referenceWidth = w;
-    ViewRecord().referenceHeight = h;
+  ViewSize(int w, int h) {
+    scene.view.referenceWidth = w;
+    scene.view.referenceHeight = h;
   }
-  ~ViewSize() { ViewRecord() = saved; }
-  DS_ViewRecord saved;
+  DS_SceneState scene;
 };
 
 std::unique_ptr<DS_ABObj_Constructor> Read(const std::vector<uint8_t>& bytes) {
@@ -711,11 +711,17 @@ TEST(SpriteConstructorsDefaults, KindsStartFromTheirOwnSettings) {
 
 TEST(SpriteConstructorsDefaults, StaticObjectStartsAtThePictureCentre) {
   ViewSize size(800, 601);
-  DS_FlowerConstructor flower;
+  DS_FlowerConstructor flower(&size.scene.view);
   EXPECT_EQ(flower.objectRect.offsetX.value, 400);
   EXPECT_EQ(flower.objectRect.offsetY.value, 300);
   EXPECT_EQ(flower.objectRect.right.value, 0);
   EXPECT_EQ(flower.objectRotation, math::Matrix{});
+}
+
+TEST(SpriteConstructorsDefaults, StaticObjectWithoutAPictureStartsAtTheOrigin) {
+  DS_FlowerConstructor flower;
+  EXPECT_EQ(flower.objectRect.offsetX.value, 0);
+  EXPECT_EQ(flower.objectRect.offsetY.value, 0);
 }
 
 TEST(SpriteConstructorsDefaults, RainFallsStraightDown) {

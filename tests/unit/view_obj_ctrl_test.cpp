@@ -4,13 +4,13 @@
 
 namespace {
 
+// A scene whose picture is w x h pixels: constructors play in it.
 struct ViewSize {
-  ViewSize(int w, int h) : saved(ViewRecord()) {
-    ViewRecord().referenceWidth = w;
-    ViewRecord().referenceHeight = h;
+  ViewSize(int w, int h) {
+    scene.view.referenceWidth = w;
+    scene.view.referenceHeight = h;
   }
-  ~ViewSize() { ViewRecord() = saved; }
-  DS_ViewRecord saved;
+  DS_SceneState scene;
 };
 
 // DS_ViewObjCtrl has no registered class of its own; a minimal concrete one serves.
@@ -40,6 +40,7 @@ TEST(ViewObjCtrlClock, StepsAreClampedAbsoluteAndScaledBySpeed) {
 TEST(ViewObjCtrlPlacement, CopyQuantisesFractionsToReferencePixels) {
   ViewSize size(800, 600);
   Placed p;
+  p.PlayIn(size.scene);
   p.x0 = 0.1234f;
   Placed copy(p);
   EXPECT_EQ(copy.placement.left.value, 98);
@@ -54,6 +55,7 @@ TEST(ViewObjCtrlPlacement, CopyQuantisesFractionsToReferencePixels) {
 TEST(ViewObjCtrlPlacement, QuadCornersFollowTheRegion) {
   ViewSize size(800, 600);
   Placed p;
+  p.PlayIn(size.scene);
   float quad[20];
   p.GetPlacementQuad(quad);
   const float expected[4][2] = {{0, 600}, {0, 0}, {800, 600}, {800, 0}};
@@ -69,6 +71,7 @@ TEST(ViewObjCtrlPlacement, QuadCornersFollowTheRegion) {
 TEST(ViewObjCtrlPlacement, NoPictureSizeKeepsFractions) {
   ViewSize size(0, 0);
   Placed p;
+  p.PlayIn(size.scene);
   Placed copy(p);
   EXPECT_EQ(copy.placement.right.value, 0);
   EXPECT_FLOAT_EQ(copy.x1, 1.0f);

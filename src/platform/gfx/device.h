@@ -22,6 +22,8 @@
 
 #include "platform/gfx/cpu_scale.h"
 #include "platform/gfx/format.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/profile.h"
 #include "platform/gfx/types.h"
 #include "platform/image/image.h"
 #include "platform/math/d3dx_math.h"
@@ -248,14 +250,18 @@ struct DeviceStats {
 class Device {
  public:
   // A device drawing into an off-screen back buffer (EGL surfaceless context). Null when no
-  // GL 3.3 context can be made.
-  static std::shared_ptr<Device> CreateHeadless(uint32_t width, uint32_t height);
-  // A device presenting into an X11 window (Display* and Window passed as opaque values).
-  static std::shared_ptr<Device> CreateForX11Window(void* display, unsigned long window,
-                                                    uint32_t width, uint32_t height);
+  // GL 3.3 context can be made. Without a profile it takes its renderer's.
+  static std::shared_ptr<Device> CreateHeadless(uint32_t width, uint32_t height,
+                                                const std::optional<Profile>& profile = {});
+  // A device presenting into an X11 window (Display* and Window passed as opaque values), on
+  // the context prepared for its display when there is one.
+  static std::shared_ptr<Device> CreateForX11Window(
+      void* display, unsigned long window, uint32_t width, uint32_t height,
+      const std::optional<Profile>& profile = {},
+      std::unique_ptr<PreparedX11Context> prepared = nullptr);
   // Sets the GL driver up for that display ahead of the window's device (on any thread, while
   // nothing else uses the display): the slow part of CreateForX11Window.
-  static void PrepareForX11Window(void* display);
+  static std::unique_ptr<PreparedX11Context> PrepareForX11Window(void* display);
   ~Device();
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
@@ -325,12 +331,11 @@ class Device {
   // the window (a headless device scales into its presentation surface instead).
   Result Present();
   // Whether Present reads the frame back and copies or scales it on the CPU (into the window
-  // through X) instead of drawing it with GL: on by default with a software renderer, where a
-  // full-screen draw costs several times more. Either way the same pixels, within one level.
+  // through X) instead of drawing it with GL: as the profile says at first. Either way the same
+  // pixels, within one level.
   void PresentOnCpu(bool on) { cpuPresent_ = on; }
-  // Whether GL runs on the processor (Mesa's llvmpipe, softpipe), where each filtered texel
-  // fetch costs its time at every pixel.
-  bool Software() const;
+  // What is cheap and what is dear on this device's renderer, chosen when it was made.
+  const Profile& GetProfile() const;
   // Blocks until the device has finished every draw issued so far.
   void WaitIdle();
 
@@ -438,8 +443,9 @@ class Device {
             const Rect& to, bool flip, TexFilter filter);
   // Shows `from` of the back buffer in `to` of the window (GL's window coordinates, rows bottom
   // up), or of the presented picture when dest is given, with a quad of our own program rather
-  // than a blit: the driver's blit program is built anew in every run (about 45 ms of the first
-  // frame in software), ours comes from the shader cache; and its quad scales a little cheaper.
+  // than a blit: the driver's blit program is built anew in every run (a large part of the first
+  // frame in software; README, Benchmarks), ours comes from the shader cache; and its quad
+  // scales a little cheaper.
   void CopyWithQuad(const Texture* dest, const Rect& from, const Rect& to, TexFilter filter);
   // Present's CPU way: the back buffer read back and put into the window through X, each
   // monitor's rectangle a strip at a time, scaled where it differs from the back buffer; or,

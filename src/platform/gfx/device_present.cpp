@@ -23,8 +23,9 @@ Device::~Device() {
   if (windowSampler_) glDeleteSamplers(1, &windowSampler_);
 }
 
-std::shared_ptr<Device> Device::CreateHeadless(uint32_t width, uint32_t height) {
-  auto ctx = GlContext::CreateSurfaceless();
+std::shared_ptr<Device> Device::CreateHeadless(uint32_t width, uint32_t height,
+                                               const std::optional<Profile>& profile) {
+  auto ctx = GlContext::CreateSurfaceless(profile);
   if (!ctx) return nullptr;
   std::shared_ptr<Device> d(new Device);
   if (!d->Init(std::move(ctx), width, height)) return nullptr;
@@ -32,17 +33,21 @@ std::shared_ptr<Device> Device::CreateHeadless(uint32_t width, uint32_t height) 
 }
 
 std::shared_ptr<Device> Device::CreateForX11Window(void* display, unsigned long window,
-                                                   uint32_t width, uint32_t height) {
-  auto ctx = GlContext::CreateForX11(display, window);
+                                                   uint32_t width, uint32_t height,
+                                                   const std::optional<Profile>& profile,
+                                                   std::unique_ptr<PreparedX11Context> prepared) {
+  auto ctx = GlContext::CreateForX11(display, window, profile, std::move(prepared));
   if (!ctx) return nullptr;
   std::shared_ptr<Device> d(new Device);
   if (!d->Init(std::move(ctx), width, height)) return nullptr;
   return d;
 }
 
-void Device::PrepareForX11Window(void* display) { GlContext::PrepareForX11(display); }
+std::unique_ptr<PreparedX11Context> Device::PrepareForX11Window(void* display) {
+  return GlContext::PrepareForX11(display);
+}
 
-bool Device::Software() const { return ctx_ && ctx_->Software(); }
+const Profile& Device::GetProfile() const { return ctx_->GetProfile(); }
 
 bool Device::Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t height) {
   if (width == 0 || height == 0) return false;
@@ -51,7 +56,7 @@ bool Device::Init(std::shared_ptr<GlContext> ctx, uint32_t width, uint32_t heigh
   shaders_ = std::make_unique<ShaderCache>();
   presentWidth_ = width;
   presentHeight_ = height;
-  cpuPresent_ = ctx_->Software();
+  cpuPresent_ = ctx_->GetProfile().presentOnCpu;
   glGenFramebuffers(1, &fbo_);
   glGenFramebuffers(1, &readFbo_);
   glGenFramebuffers(1, &drawFbo_);

@@ -299,7 +299,7 @@ ProgramPtr Device::CreateProgram(Program::Stage stage, const std::string& source
   p->values_.resize(iface.uniforms.size());
   p->iface_ = std::move(iface);
   p->shader_ = sh;
-  p->id_ = NextShaderId();
+  p->id_ = shaders_->NextId();
   return p;
 }
 

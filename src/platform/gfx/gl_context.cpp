@@ -8,7 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,8 +45,9 @@ EGLContext CreateCoreContext(EGLDisplay d, EGLConfig config) {
 
 }  // namespace
 
-std::shared_ptr<GlContext> GlContext::CreateSurfaceless() {
-  static EGLDisplay display = InitDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+std::shared_ptr<GlContext> GlContext::CreateSurfaceless(const std::optional<Profile>& profile) {
+  // EGL hands out the one display of the platform each time; initialising it again does nothing.
+  EGLDisplay display = InitDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
   if (display == EGL_NO_DISPLAY) {
     ReportOnce("no surfaceless EGL display");
     return nullptr;
@@ -59,28 +61,19 @@ std::shared_ptr<GlContext> GlContext::CreateSurfaceless() {
   c->display_ = display;
   c->context_ = ctx;
   c->MakeCurrent();
-  c->FindRenderer();
+  c->ChooseProfile(profile);
   return c;
 }
 
-namespace {
+PreparedX11Context::~PreparedX11Context() {
+  if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+}
 
-// A window context's display, configuration and context, made before its window exists.
-struct X11Setup {
-  void* native = nullptr;
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLConfig config = nullptr;
-  EGLContext context = EGL_NO_CONTEXT;
-};
-
-std::mutex preparedMutex;
-X11Setup prepared;
-
-bool SetUpX11(void* nativeDisplay, X11Setup* out) {
+std::unique_ptr<PreparedX11Context> GlContext::PrepareForX11(void* nativeDisplay) {
   EGLDisplay display = InitDisplay(EGL_PLATFORM_X11_KHR, nativeDisplay);
   if (display == EGL_NO_DISPLAY) {
     ReportOnce("no EGL display for the X server");
-    return false;
+    return nullptr;
   }
   // clang-format off
   const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RED_SIZE, 8,
@@ -91,60 +84,66 @@ bool SetUpX11(void* nativeDisplay, X11Setup* out) {
   EGLint count = 0;
   if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) {
     ReportOnce("no EGL window configuration");
-    return false;
+    return nullptr;
   }
   EGLContext ctx = CreateCoreContext(display, config);
   if (ctx == EGL_NO_CONTEXT) {
     ReportOnce("cannot create an OpenGL 3.3 core context");
-    return false;
+    return nullptr;
   }
-  *out = {nativeDisplay, display, config, ctx};
-  return true;
+  std::unique_ptr<PreparedX11Context> prepared(new PreparedX11Context);
+  prepared->native_ = nativeDisplay;
+  prepared->display_ = display;
+  prepared->config_ = config;
+  prepared->context_ = ctx;
+  return prepared;
 }
 
-}  // namespace
-
-void GlContext::PrepareForX11(void* nativeDisplay) {
-  X11Setup setup;
-  if (!SetUpX11(nativeDisplay, &setup)) return;
-  std::lock_guard<std::mutex> lock(preparedMutex);
-  if (prepared.context != EGL_NO_CONTEXT) eglDestroyContext(prepared.display, prepared.context);
-  prepared = setup;
-}
-
-std::shared_ptr<GlContext> GlContext::CreateForX11(void* nativeDisplay, unsigned long window) {
-  X11Setup setup;
-  {
-    std::lock_guard<std::mutex> lock(preparedMutex);
-    if (prepared.native == nativeDisplay) setup = std::exchange(prepared, X11Setup{});
-  }
-  if (setup.context == EGL_NO_CONTEXT && !SetUpX11(nativeDisplay, &setup)) return nullptr;
+std::shared_ptr<GlContext> GlContext::CreateForX11(void* nativeDisplay, unsigned long window,
+                                                   const std::optional<Profile>& profile,
+                                                   std::unique_ptr<PreparedX11Context> prepared) {
+  if (!prepared || prepared->native_ != nativeDisplay) prepared = PrepareForX11(nativeDisplay);
+  if (!prepared) return nullptr;
   // The API is chosen per thread: the context may have been made on another one.
   eglBindAPI(EGL_OPENGL_API);
   EGLNativeWindowType native = static_cast<EGLNativeWindowType>(window);
-  EGLSurface surface = eglCreateWindowSurface(setup.display, setup.config, native, nullptr);
+  EGLSurface surface =
+      eglCreateWindowSurface(prepared->display_, prepared->config_, native, nullptr);
   if (surface == EGL_NO_SURFACE) {
-    eglDestroyContext(setup.display, setup.context);
     ReportOnce("cannot create an EGL window surface");
     return nullptr;
   }
   std::shared_ptr<GlContext> c(new GlContext);
-  c->display_ = setup.display;
-  c->context_ = setup.context;
+  c->display_ = prepared->display_;
+  c->context_ = std::exchange(prepared->context_, EGL_NO_CONTEXT);
   c->surface_ = surface;
   c->xDisplay_ = nativeDisplay;
   c->xWindow_ = window;
   c->MakeCurrent();
-  c->FindRenderer();
+  c->ChooseProfile(profile);
   return c;
 }
 
-void GlContext::FindRenderer() {
-  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const std::string renderer = name ? name : "";
-  software_ = renderer.find("llvmpipe") != std::string::npos ||
-              renderer.find("softpipe") != std::string::npos ||
-              renderer.find("Software Rasterizer") != std::string::npos;
+void GlContext::ChooseProfile(const std::optional<Profile>& forced) {
+  profile_ =
+      forced ? *forced : ProfileOfRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+
+Profile ProfileOfRenderer(const char* renderer) {
+  if (const std::optional<Profile> forced = ProfileFromEnvironment()) return *forced;
+  const std::string name = renderer ? renderer : "";
+  // Mesa's rasterisers on the processor.
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    if (name.find(software) != std::string::npos) return Profile::Software();
+  return Profile::Gpu();
+}
+
+std::optional<Profile> ProfileFromEnvironment() {
+  const char* value = std::getenv("SCENEPORTER_PROFILE");
+  if (!value) return std::nullopt;
+  if (std::strcmp(value, "software") == 0) return Profile::Software();
+  if (std::strcmp(value, "gpu") == 0) return Profile::Gpu();
+  return std::nullopt;
 }
 
 bool GlContext::PutImage(const uint8_t* pixels, uint32_t width, uint32_t height, int32_t x,

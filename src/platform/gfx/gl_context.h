@@ -4,16 +4,39 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/gfx/profile.h"
+
 namespace gfx {
+
+// A window context's display, configuration and context, made before its window exists: the
+// slow part of making a window's context, which CreateForX11 then takes. Released unused, it
+// destroys its context.
+class PreparedX11Context {
+ public:
+  ~PreparedX11Context();
+  PreparedX11Context(const PreparedX11Context&) = delete;
+  PreparedX11Context& operator=(const PreparedX11Context&) = delete;
+
+ private:
+  friend class GlContext;
+  PreparedX11Context() = default;
+  void* native_ = nullptr;   // the X display it was made for
+  void* display_ = nullptr;  // EGL's
+  void* config_ = nullptr;
+  void* context_ = nullptr;
+};
 
 class GlContext {
  public:
-  static std::shared_ptr<GlContext> CreateSurfaceless();
-  static std::shared_ptr<GlContext> CreateForX11(void* display, unsigned long window);
-  // Loads and sets up the GL driver for an X display and makes the context a later CreateForX11
-  // on that display takes: the slow part of making a window's context, done ahead (on any
-  // thread, while nothing else uses the display).
-  static void PrepareForX11(void* display);
+  // Either takes the profile given, or chooses one from the renderer.
+  static std::shared_ptr<GlContext> CreateSurfaceless(const std::optional<Profile>& profile);
+  // Takes the prepared context when it was made for this display.
+  static std::shared_ptr<GlContext> CreateForX11(void* display, unsigned long window,
+                                                 const std::optional<Profile>& profile,
+                                                 std::unique_ptr<PreparedX11Context> prepared);
+  // Loads and sets up the GL driver for an X display and makes a context for a window on it
+  // (on any thread, while nothing else uses the display); null when that fails.
+  static std::unique_ptr<PreparedX11Context> PrepareForX11(void* display);
   ~GlContext();
   GlContext(const GlContext&) = delete;
   GlContext& operator=(const GlContext&) = delete;
@@ -21,9 +44,8 @@ class GlContext {
   void MakeCurrent();
   void SwapBuffers();
   bool HasWindow() const { return surface_ != nullptr; }
-  // Whether GL draws on the CPU (a software renderer such as llvmpipe): then a picture copied
-  // or scaled by our own code and put into the window costs far less than a draw doing the same.
-  bool Software() const { return software_; }
+  // What the renderer behind this context makes cheap or dear.
+  const Profile& GetProfile() const { return profile_; }
   // Puts pixels (four bytes each, B G R A in memory, rows packed, top row first) into the window
   // with their top-left at x, y. False, and nothing put, when the window's pixels are not laid
   // out that way (then only GL can show the picture).
@@ -31,12 +53,13 @@ class GlContext {
 
  private:
   GlContext();
-  void FindRenderer();
+  // Takes `forced`, or else the profile of the renderer the driver reports.
+  void ChooseProfile(const std::optional<Profile>& forced);
   uint64_t serial_;
   void* display_ = nullptr;
   void* context_ = nullptr;
   void* surface_ = nullptr;
-  bool software_ = false;
+  Profile profile_;
   // The window's X display and id, and what putting pixels into it needs (found once).
   void* xDisplay_ = nullptr;
   unsigned long xWindow_ = 0;

@@ -2,18 +2,12 @@
 
 #include <epoxy/gl.h>
 
-#include <atomic>
 #include <sstream>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl_context.h"
 
 namespace gfx {
-
-uint64_t NextShaderId() {
-  static std::atomic<uint64_t> next{1};
-  return next++;
-}
 
 namespace {
 
@@ -390,14 +384,14 @@ uint32_t ShaderCache::CompileCustom(bool vertex, const std::string& body,
 
 uint32_t ShaderCache::FixedVertex(const VertexKey& key, uint64_t* id) {
   auto [it, inserted] = vertex_.try_emplace(key);
-  if (inserted) it->second = {Compile(GL_VERTEX_SHADER, GenerateVertex(key)), NextShaderId()};
+  if (inserted) it->second = {Compile(GL_VERTEX_SHADER, GenerateVertex(key)), NextId()};
   *id = it->second.id;
   return it->second.shader;
 }
 
 uint32_t ShaderCache::FixedFragment(const FragmentKey& key, uint64_t* id) {
   auto [it, inserted] = fragment_.try_emplace(key);
-  if (inserted) it->second = {Compile(GL_FRAGMENT_SHADER, GenerateFragment(key)), NextShaderId()};
+  if (inserted) it->second = {Compile(GL_FRAGMENT_SHADER, GenerateFragment(key)), NextId()};
   *id = it->second.id;
   return it->second.shader;
 }

@@ -84,6 +84,9 @@ class ShaderCache {
   uint32_t WindowCopy();
   // Where that program's "u_from" is.
   int WindowCopyFrom() const { return windowCopyFrom_; }
+  // An id for a compiled shader of this cache's device, never reused, so link-cache keys stay
+  // unique.
+  uint64_t NextId() { return nextId_++; }
 
  private:
   uint32_t FixedVertex(const VertexKey& key, uint64_t* id);
@@ -104,9 +107,7 @@ class ShaderCache {
   uint32_t windowCopy_ = 0;
   int windowCopyFrom_ = -1;
   bool windowCopyTried_ = false;
+  uint64_t nextId_ = 1;
 };
-
-// Ids for compiled shaders, never reused, so link-cache keys stay unique.
-uint64_t NextShaderId();
 
 }  // namespace gfx

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/image/dds.h"
-#include "platform/image/decoders.h"
-
 namespace gfx {
 namespace {
 
@@ -219,17 +216,6 @@ uint32_t NextPowerOfTwo(uint32_t v) {
 bool WithinImageBudget(uint64_t width, uint64_t height) {
   return width > 0 && height > 0 && width <= kMaxImageExtent && height <= kMaxImageExtent &&
          width * height <= kMaxImagePixels;
-}
-
-bool DecodeImage(const uint8_t* data, size_t size, Image* out) {
-  *out = Image{};
-  if (!data || size == 0) return false;
-  bool ok = IsDds(data, size)    ? DecodeDds(data, size, out)
-            : IsJpeg(data, size) ? DecodeJpeg(data, size, out)
-            : IsPng(data, size)  ? DecodePng(data, size, out)
-                                 : DecodeBmpOrTga(data, size, out);
-  if (!ok) *out = Image{};
-  return ok;
 }
 
 Image Decompress(const Image& in) {

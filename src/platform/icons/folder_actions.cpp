@@ -277,13 +277,16 @@ void ShowInFileManager(const std::vector<FolderEntry>& entries, const std::strin
       request);
 }
 
-void PopupIconMenu(const std::vector<FolderEntry>& entries, Point at,
-                   const std::string& folder_path) {
+IconMenu::~IconMenu() {
+  if (menu_) gtk_widget_destroy(static_cast<GtkWidget*>(menu_));
+}
+
+void IconMenu::Popup(const std::vector<FolderEntry>& entries, Point at,
+                     const std::string& folder_path) {
   if (entries.empty()) return;
-  // The previous menu goes when the next one comes (its items may still be activating).
-  static GtkWidget* menu = nullptr;
-  if (menu) gtk_widget_destroy(menu);
-  menu = gtk_menu_new();
+  if (menu_) gtk_widget_destroy(static_cast<GtkWidget*>(menu_));
+  GtkWidget* menu = gtk_menu_new();
+  menu_ = menu;
   const bool one = entries.size() == 1;
   AddMenuItem(menu, "_Open", true, entries, folder_path, [](const MenuChoice& c) {
     for (const FolderEntry& e : c.entries) OpenEntry(e);

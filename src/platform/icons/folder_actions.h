@@ -20,8 +20,20 @@ void MoveToTrash(const std::vector<FolderEntry>& entries);
 // Through the file manager's own interface where one answers; else the folder is opened.
 void ShowInFileManager(const std::vector<FolderEntry>& entries, const std::string& folder_path);
 
-// The context menu of the selected icons at a point of the screen.
-void PopupIconMenu(const std::vector<FolderEntry>& entries, Point at,
-                   const std::string& folder_path);
+// The context menu of the selected icons: one at a time, the previous one going when the next
+// comes (its items may still be activating), the last one with its owner.
+class IconMenu {
+ public:
+  IconMenu() = default;
+  ~IconMenu();
+  IconMenu(const IconMenu&) = delete;
+  IconMenu& operator=(const IconMenu&) = delete;
+
+  // Shows the menu of `entries` at a point of the screen.
+  void Popup(const std::vector<FolderEntry>& entries, Point at, const std::string& folder_path);
+
+ private:
+  void* menu_ = nullptr;  // the GtkWidget shown last
+};
 
 }  // namespace icons

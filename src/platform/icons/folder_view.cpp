@@ -433,7 +433,7 @@ void FolderView::OnRightButton(Point at, bool down) {
     return;
   }
   // The menu comes on the release, once the window's own pointer grab has ended.
-  if (hit >= 0 && selection_.IsSelected(hit)) PopupIconMenu(SelectedEntries(), at, folder_.Path());
+  if (hit >= 0 && selection_.IsSelected(hit)) menu_.Popup(SelectedEntries(), at, folder_.Path());
 }
 
 void FolderView::OnKey(uintptr_t key, uintptr_t keys) {
@@ -474,7 +474,7 @@ void FolderView::OnKey(uintptr_t key, uintptr_t keys) {
     case VK_F10:
     case VK_APPS:
       if ((key == VK_APPS || shift) && selection_.IsSelected(selection_.Focus())) {
-        PopupIconMenu(SelectedEntries(), ScreenCentre(selection_.Focus()), folder_.Path());
+        menu_.Popup(SelectedEntries(), ScreenCentre(selection_.Focus()), folder_.Path());
       }
       break;
     case VK_ESCAPE:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/icons/desktop_folder.h"
+#include "platform/icons/folder_actions.h"
 #include "platform/icons/icon_art.h"
 #include "platform/icons/icon_grid.h"
 #include "platform/icons/icon_selection.h"
@@ -127,6 +128,7 @@ class FolderView : private DesktopFolder::Listener {
   std::unique_ptr<Surface> surface_;
   Rect painted_;
   unsigned idleSource_ = 0;
+  IconMenu menu_;
   DesktopFolder folder_;  // last: its reports reach everything above
 };
 

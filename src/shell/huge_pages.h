@@ -1,8 +1,8 @@
 #pragma once
 // The C library's heap in transparent huge pages for the wallpaper's start. The start allocates a
 // few hundred megabytes at once (decoded pictures, the GL driver's textures and render targets):
-// faulted in 4 KiB at a time that costs a third of the start on a 1080p screen, in 2 MiB pages a
-// small part of it.
+// faulted in 4 KiB at a time that is a large part of the start (README, Benchmarks), in 2 MiB
+// pages a small part of it.
 
 namespace shell {
 

@@ -143,6 +143,11 @@ TEST(JsonForms, ScalarsComeBackBitForBit) {
     doc::Json j = doc::Json::parse(doc::JsonFromString(s).dump());
     EXPECT_EQ(doc::StringFromJson(j), s);
   }
+  // Only whole numbers 0 to 0xFFFF are code units; nothing else becomes one silently.
+  for (const char* bad : {R"({"utf16":[1e20]})", R"({"utf16":[65.5]})", R"({"utf16":[-1]})",
+                          R"({"utf16":[65536]})", R"({"utf16":["A"]})"})
+    EXPECT_THROW(doc::StringFromJson(doc::Json::parse(bad)), std::invalid_argument) << bad;
+  EXPECT_EQ(doc::StringFromJson(doc::Json::parse(R"({"utf16":[65,65535]})")), u"A\xFFFF");
 }
 
 // A resource table written by hand at versions 1 to 3.

@@ -89,7 +89,7 @@ else
 fi
 ended "$APP"
 check "a bad document ends with status 1" test $? -eq 1
-check "standard error gives the message and the reason" sh -c "grep -qx 'Cannot open file: Wrong file format.' '$WORK/err' && grep -q 'at byte' '$WORK/err'"
+check "standard error gives the message and the reason" sh -c "grep -qx 'Cannot open file: Wrong file format.' '$WORK/err' && grep -qF '$WORK/bad.scene is not a scene document.' '$WORK/err'"
 check "no tray icon is left behind" test "$(tray_icons)" -eq 0
 
 # --- start-up

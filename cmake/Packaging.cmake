@@ -5,7 +5,18 @@ set(CPACK_PACKAGE_NAME sceneporter)
 set(CPACK_PACKAGE_VERSION 0.1.0)
 set(CPACK_PACKAGE_VENDOR Quillmere)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Animated desktop wallpaper player")
-set(CPACK_PACKAGE_CONTACT "Sceneporter developers <sceneporter@localhost>")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Sceneporter plays an animated scene as the desktop background, behind your
+windows: pictures seen through rippling water, a lake reflection, an
+underwater look, flames or a glass ball, with fish, birds, rain, bubbles,
+grass, butterflies, a clock, shader effects and looping music.
+.
+It is controlled from a tray icon and a settings dialog, shows the icons of
+the desktop folder over the scene, lays the scene out on every monitor and
+pauses while nothing of it can be seen. Example scenes and scenetool, which
+looks into and authors scene documents, come with it.")
+set(CPACK_PACKAGE_CONTACT "${SCENEPORTER_MAINTAINER}")
+# Users get small binaries; debug information stays in the build tree.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 # The libraries the programs link, found by dpkg-shlibdeps; the GL driver and the sound output

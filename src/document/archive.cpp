@@ -30,7 +30,7 @@ void StreamArchive::Guard(const char* field, const char* kind, Op&& op) {
 void StreamArchive::Header(ds_string& className, uint32_t& version) {
   if (reading_) {
     Guard(nullptr, "class name", [&] { s_.ReadString(className); });
-    levels_.push_back(Utf8FromUtf16(className));
+    levels_.push_back(PrintableExcerpt(className, 40, true));
     Guard("version", "unsigned long", [&] { s_.ReadULong(version); });
   } else {
     s_.WriteString(className);

@@ -23,6 +23,13 @@ class FormatError : public std::runtime_error {
   uint64_t offset_;
 };
 
+// Reading failed in a file that does not begin as a scene document: most likely another kind of
+// file, which tells the user more than where the reading stopped.
+class NotASceneDocument : public FormatError {
+ public:
+  NotASceneDocument() : FormatError("not a scene document", 0) {}
+};
+
 class Archive {
  public:
   virtual ~Archive() = default;

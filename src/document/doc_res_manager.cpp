@@ -48,7 +48,7 @@ doc::ImageResult DS_DocResManager::ImageOf(const ResRecord& record) {
 
 void DS_DocResManager::NoteUnusable(const char* kind, const ds_string& name, size_t bytes) {
   if (bytes == 0) return;
-  std::string line = std::string(kind) + " \"" + doc::Utf8FromUtf16(name) + "\" (" +
+  std::string line = std::string(kind) + " \"" + doc::PrintableExcerpt(name) + "\" (" +
                      std::to_string(bytes) + " bytes)";
   if (std::find(unusable_.begin(), unusable_.end(), line) == unusable_.end())
     unusable_.push_back(std::move(line));

@@ -102,4 +102,38 @@ bool IsWellFormedUtf16(std::u16string_view s) {
   return true;
 }
 
+namespace {
+
+bool Printable(char32_t c, bool asciiOnly) {
+  if (c >= 0x20 && c < 0x7F) return true;
+  if (asciiOnly || c < 0xA0) return false;  // C0 and C1 controls, DEL
+  if (c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+      (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF)
+    return false;  // invisible or direction-changing formatting
+  if ((c >= 0xD800 && c <= 0xF8FF) || (c >= 0xFFF0 && c <= 0xFFFF)) return false;
+  if ((c & 0xFFFE) == 0xFFFE || c >= 0xF0000) return false;  // non-characters, private planes
+  return true;
+}
+
+}  // namespace
+
+std::string PrintableExcerpt(std::u16string_view s, size_t maxChars, bool asciiOnly) {
+  std::string out;
+  size_t kept = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (kept == maxChars) {
+      out += "...";
+      break;
+    }
+    char32_t c = s[i];
+    if (IsHigh(s[i]) && i + 1 < s.size() && IsLow(s[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+      ++i;
+    }
+    AppendUtf8(out, Printable(c, asciiOnly) ? c : U'?');
+    ++kept;
+  }
+  return out;
+}
+
 }  // namespace doc

@@ -13,5 +13,10 @@ std::string Utf8FromUtf16(std::u16string_view s);
 ds_string Utf16FromUtf8(std::string_view s);
 // True when every surrogate is part of a pair, so the string survives a trip through UTF-8.
 bool IsWellFormedUtf16(std::u16string_view s);
+// Text taken from a file, fit to be shown in a message: what cannot be shown or would change how
+// the rest reads (controls, bidirectional and invisible formatting, lone surrogates, private
+// and replacement characters) becomes '?', and at most maxChars characters are kept, "..."
+// marking the cut. asciiOnly keeps printable ASCII alone (class names are identifiers).
+std::string PrintableExcerpt(std::u16string_view s, size_t maxChars = 40, bool asciiOnly = false);
 
 }  // namespace doc

@@ -11,8 +11,8 @@ namespace doc {
 namespace {
 
 std::string FileName(const ResRecord& record) {
-  if (!record.name.empty()) return Utf8FromUtf16(record.name);
-  return Utf8FromUtf16(record.library) + " #" + std::to_string(record.resourceId);
+  if (!record.name.empty()) return PrintableExcerpt(record.name);
+  return PrintableExcerpt(record.library) + " #" + std::to_string(record.resourceId);
 }
 
 // The format a picture's first bytes announce, or null (TGA files announce none).

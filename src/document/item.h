@@ -121,7 +121,7 @@ std::unique_ptr<Base> ReadFamilyItem(Archive& ar, const char* field, const Regis
   const auto* entry = registry.Find(name);
   if (!entry) {
     ar.EndLevel();
-    throw FormatError("unknown " + std::string(family) + " class \"" + Utf8FromUtf16(name) +
+    throw FormatError("unknown " + std::string(family) + " class \"" + PrintableExcerpt(name, 40, true) +
                           "\" at byte " + std::to_string(at),
                       at);
   }

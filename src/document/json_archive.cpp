@@ -43,9 +43,10 @@ ds_string StringFromJson(const Json& j) {
   if (j.is_object() && j.contains("utf16") && j["utf16"].is_array()) {
     ds_string s;
     for (const Json& u : j["utf16"]) {
-      unsigned v = u.get<unsigned>();
-      if (v > 0xFFFF) throw std::invalid_argument("UTF-16 code unit out of range");
-      s.push_back(static_cast<char16_t>(v));
+      // A float or a negative number would convert to some unit silently: only 0 to 0xFFFF.
+      if (!u.is_number_unsigned() || u.get<uint64_t>() > 0xFFFF)
+        throw std::invalid_argument("not a UTF-16 code unit: " + u.dump());
+      s.push_back(static_cast<char16_t>(u.get<uint64_t>()));
     }
     return s;
   }

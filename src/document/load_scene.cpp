@@ -8,10 +8,11 @@
 
 namespace doc {
 
-Document ReadDocument(Archive& ar, DeviceObjects* objects) {
-  Document document;
-  ar.String("banner", document.banner);  // not compared with anything
+namespace {
 
+bool IsSceneBanner(const ds_string& banner) { return banner.starts_with(u"VOV v "); }
+
+void ReadRootAndResources(Archive& ar, DeviceObjects* objects, Document& document) {
   ar.BeginItem("root");
   ds_string className;
   uint32_t version = 0;
@@ -34,6 +35,27 @@ Document ReadDocument(Archive& ar, DeviceObjects* objects) {
     for (auto& constructor : slide->constructors)
       if (auto* sprites = dynamic_cast<DS_BaseSpriteProp*>(constructor.get()))
         sprites->ConvertLegacy(*document.resources);
+}
+
+}  // namespace
+
+Document ReadDocument(Archive& ar, DeviceObjects* objects) {
+  // The banner steers nothing and is not compared with anything: a document with another one
+  // plays when the rest reads. Only a failure asks whether the file was a scene at all.
+  ds_string banner;
+  try {
+    ar.String("banner", banner);
+  } catch (const FormatError&) {
+    throw NotASceneDocument();
+  }
+  Document document;
+  document.banner = banner;
+  try {
+    ReadRootAndResources(ar, objects, document);
+  } catch (const FormatError&) {
+    if (!IsSceneBanner(banner)) throw NotASceneDocument();
+    throw;
+  }
   return document;
 }
 

@@ -215,6 +215,8 @@ bool DS_Player::CheckDocument(const std::string& path, DocumentError* error) {
   } catch (const doc::OpenError& e) {
     error->cannotOpen = e.reason();
     error->detail = path;
+  } catch (const doc::NotASceneDocument&) {
+    error->detail = path + " is not a scene document.";
   } catch (const doc::FormatError& e) {
     error->detail = e.what();
   } catch (const std::bad_alloc&) {

@@ -87,29 +87,33 @@ std::string ScreenName(Display* display) {
 
 }  // namespace
 
-std::vector<std::string> ExampleSceneFolders() {
+SceneFolders DeployedSceneFolders() {
+  SceneFolders folders;
+  folders.own = (std::filesystem::path(g_get_user_data_dir()) / "sceneporter" / "scenes").string();
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
+  if (ec) return folders;
   const auto bin = program.parent_path();
-  return {(bin / ".." / "share" / "sceneporter" / "examples").lexically_normal().string(),
-          (bin / ".." / "examples").lexically_normal().string()};
+  folders.examples = {
+      (bin / ".." / "share" / "sceneporter" / "examples").lexically_normal().string(),
+      (bin / ".." / "examples").lexically_normal().string()};
+  return folders;
 }
 
 namespace {
 
-// The README installed beside the program (share/doc/sceneporter), else the source tree's.
-std::string LocalReadme() {
-  std::filesystem::path readme = SCENEPORTER_SOURCE_README;
+// A page of the user documentation installed beside the program (share/doc/sceneporter), else
+// the source tree's, as a file: address.
+std::string LocalPage(const char* name) {
+  std::filesystem::path page = std::filesystem::path(SCENEPORTER_SOURCE_DOC) / name;
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     const auto installed =
-        (program.parent_path() / ".." / "share" / "doc" / "sceneporter" / "README.md")
-            .lexically_normal();
-    if (std::filesystem::exists(installed, ec)) readme = installed;
+        (program.parent_path() / ".." / "share" / "doc" / "sceneporter" / name).lexically_normal();
+    if (std::filesystem::exists(installed, ec)) page = installed;
   }
-  gchar* uri = g_filename_to_uri(readme.c_str(), nullptr, nullptr);
+  gchar* uri = g_filename_to_uri(page.c_str(), nullptr, nullptr);
   std::string out = uri ? uri : "";
   g_free(uri);
   return out;
@@ -119,9 +123,8 @@ std::string LocalReadme() {
 
 WebAddresses DeployedWebAddresses() {
   const std::string wallpapers = SCENEPORTER_WALLPAPERS_URL, faq = SCENEPORTER_FAQ_URL;
-  if (!wallpapers.empty() && !faq.empty()) return {wallpapers, faq};
-  const std::string readme = LocalReadme();
-  return {wallpapers.empty() ? readme : wallpapers, faq.empty() ? readme : faq};
+  return {wallpapers.empty() ? LocalPage("wallpapers.html") : wallpapers,
+          faq.empty() ? LocalPage("guide.html") : faq};
 }
 
 int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player,
@@ -220,7 +223,7 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player,
     SettingsStore settings = SettingsStore::ForCurrentUser();
     desktop::DesktopFolderIcons icons(manager_window->Width(), manager_window->Height(), *player);
     Manager manager(*manager_window, queue, *player, settings, icons.Desktop(), ui,
-                    DeployedWebAddresses(), ExampleSceneFolders());
+                    DeployedWebAddresses(), DeployedSceneFolders());
     if (!manager.Start(scene_path)) return 1;
     locks->StartDone();
 

@@ -28,8 +28,9 @@ int RunDesktop(const std::string& scene_path, const PlayerFactory& make_player,
 // there is none.
 int SendToRunningCopy(uint32_t message);
 
-// Where the example scenes are installed beside this program (or built, in a build tree).
-std::vector<std::string> ExampleSceneFolders();
+// The user's own scenes folder (under the XDG data directory), and where the example scenes are
+// installed beside this program (or built, in a build tree).
+SceneFolders DeployedSceneFolders();
 
 // No arguments: the desktop wallpaper (or, while a copy runs that no tray shows, that copy's
 // settings dialog); --scene FILE: the same with another document; --hide, --show, --close,

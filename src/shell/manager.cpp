@@ -66,7 +66,7 @@ void ShowDocumentError(ui::Ui& ui, const player::DocumentError& error) {
 
 Manager::Manager(ManagerWindow& window, MessageQueue& queue, player::PlayerPort& player,
                  SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui,
-                 WebAddresses addresses, std::vector<std::string> example_scene_folders)
+                 WebAddresses addresses, SceneFolders scene_folders)
     : window_(window),
       queue_(queue),
       player_(player),
@@ -74,7 +74,7 @@ Manager::Manager(ManagerWindow& window, MessageQueue& queue, player::PlayerPort&
       desktop_(desktop),
       ui_(ui),
       addresses_(std::move(addresses)),
-      exampleSceneFolders_(std::move(example_scene_folders)) {}
+      sceneFolders_(std::move(scene_folders)) {}
 
 bool Manager::Start(const std::string& scene_path) {
   const bool settingsReadable = settings_.ReadShowDialog();
@@ -208,7 +208,8 @@ void Manager::ApplyCoverage() {
 }
 
 void Manager::ChooseScene() {
-  ui::FileChoice choice{"Open scene", "Scene documents", {"*.scene"}, exampleSceneFolders_};
+  ui::FileChoice choice{"Open scene", "Scene documents", {"*.scene"}, sceneFolders_.examples,
+                        sceneFolders_.own};
   ui_.ChooseFile(choice, [this](const std::string& path) { OpenScene(path); });
 }
 
@@ -293,6 +294,16 @@ void Manager::SetStatus(const std::string& text) {
   if (dialog_) dialog_->SetText(kIdStatus, status_);
 }
 
+void Manager::OpenPage(const std::string& address) {
+  std::string why;
+  if (ui_.OpenWebPage(address, &why)) return;
+  // Said where it cannot be missed: a page asked for and nothing happening looks broken.
+  ui_.ShowNotice("Cannot open " + address + "\n" + why +
+                     "\nInstall a web browser, or choose one to open web pages in your desktop's "
+                     "settings.",
+                 kAppCaption);
+}
+
 void Manager::Tell(const std::string& text) {
   std::cerr << "sceneporter: " << text << '\n';
   ui_.Notify(kAppCaption, text);
@@ -308,7 +319,7 @@ void Manager::OnMenuCommand(int id) {
       if (dialog_) dialog_->SetCheck(kIdStretch, settings_.GetStretch());
       break;
     case kCmdMoreWallpapers:
-      ui_.OpenWebPage(addresses_.wallpapers);
+      OpenPage(addresses_.wallpapers);
       break;
     case kCmdConfiguration:
       if (dialog_) {
@@ -368,10 +379,10 @@ void Manager::DialogCommand(int id, uint32_t notification) {
       dialog_->Show(false);
       break;
     case kIdMoreWallpapers:
-      ui_.OpenWebPage(addresses_.wallpapers);
+      OpenPage(addresses_.wallpapers);
       break;
     case kIdOpenFaq:
-      ui_.OpenWebPage(addresses_.faq);
+      OpenPage(addresses_.faq);
       break;
     case kIdAutorun: {
       const bool saved = settings_.SetAutorun(dialog_->IsChecked(kIdAutorun));

@@ -19,6 +19,13 @@ struct WebAddresses {
   std::string faq;
 };
 
+// Where "Open scene..." looks: the user's own scenes folder, and those of the scenes that came
+// with the program.
+struct SceneFolders {
+  std::string own;
+  std::vector<std::string> examples;
+};
+
 // Menu commands.
 inline constexpr int kCmdExit = 40001;
 inline constexpr int kCmdStretch = 40004;
@@ -56,7 +63,7 @@ class Manager : private ui::DialogProcedure {
  public:
   Manager(window::ManagerWindow& window, window::MessageQueue& queue, player::PlayerPort& player,
           SettingsStore& settings, desktop::DS_Desktop& desktop, ui::Ui& ui, WebAddresses addresses,
-          std::vector<std::string> example_scene_folders = {});
+          SceneFolders scene_folders = {});
 
   // The start-up chain: settings, player and document, dialog, tray icon, frame timer. False
   // ends the process with status 1. Settings that cannot be read or saved do not stop it: the
@@ -86,6 +93,8 @@ class Manager : private ui::DialogProcedure {
   void SetStatus(const std::string& text);
   // Standard error and a desktop notification.
   void Tell(const std::string& text);
+  // A page in the desktop's browser, or a notice saying why it cannot open.
+  void OpenPage(const std::string& address);
   // Fits the window to the screen again and lays the scene out on every monitor.
   void ApplyLayout();
   // Pauses while nobody can see the wallpaper (when the user wants that), resumes otherwise.
@@ -106,7 +115,7 @@ class Manager : private ui::DialogProcedure {
   desktop::DS_Desktop& desktop_;
   ui::Ui& ui_;
   WebAddresses addresses_;
-  std::vector<std::string> exampleSceneFolders_;
+  SceneFolders sceneFolders_;
   ui::DialogView* dialog_ = nullptr;
   std::string status_;
   bool toldOfSaveFailure_ = false;

@@ -47,8 +47,13 @@ class PulseServer {
     std::string sink =
         std::string("module-null-sink sink_name=") + kSink + " rate=44100 channels=2";
     std::string protocol = "module-native-protocol-unix auth-anonymous=1 socket=" + socket_;
+    // No session bus: two of these servers at once would both claim org.PulseAudio1 on the bus
+    // D-Bus autolaunches for the display, and the second would give up.
+    const std::string noBus = "unix:path=" + dir_.path() + "/no-bus";
     pid_ = fork();
     if (pid_ == 0) {
+      unsetenv("DISPLAY");
+      setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
       setenv("HOME", dir_.path().c_str(), 1);
       setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
       setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);

@@ -32,9 +32,9 @@ cat >"$XDG_DATA_HOME/applications/test-browser.desktop" <<EOS
 Type=Application
 Name=Test browser
 Exec="$WORK/my browser/browse" %u
-MimeType=x-scheme-handler/http;x-scheme-handler/https;
+MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;
 EOS
-printf '[Default Applications]\nx-scheme-handler/http=test-browser.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+printf '[Default Applications]\nx-scheme-handler/http=test-browser.desktop\ntext/html=test-browser.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 
 # The sound server: a private PulseAudio whose only output is a null sink, recorded from its monitor.
 if [ "$KIND" = real ]; then
@@ -89,7 +89,7 @@ else
 fi
 ended "$APP"
 check "a bad document ends with status 1" test $? -eq 1
-check "standard error gives the message and the reason" sh -c "grep -qx 'Cannot open file: Wrong file format.' '$WORK/err' && grep -q 'at byte' '$WORK/err'"
+check "standard error gives the message and the reason" sh -c "grep -qx 'Cannot open file: Wrong file format.' '$WORK/err' && grep -qF '$WORK/bad.scene is not a scene document.' '$WORK/err'"
 check "no tray icon is left behind" test "$(tray_icons)" -eq 0
 
 # --- start-up
@@ -182,7 +182,8 @@ check "... and the program runs on" running "$FIRST"
 
 choose 4   # "Get more wallpapers" (after the separator)
 check "\"Get more wallpapers\" opens the page in the browser" wait_for 5 browser_calls_are 1
-check "... with the address as one whole argument" grep -qE '^\[[a-z]+://[^ ]+\]$' "$BROWSER_LOG"
+# GIO hands a local page over as its path.
+check "... with the page as one whole argument" grep -qE '^\[(file://)?/.*/wallpapers\.html\]$' "$BROWSER_LOG"
 
 # --- the settings dialog
 click_control 12 90 96 18 50        # "Hide this window"
@@ -240,6 +241,8 @@ check "autorun off removes it" wait_for 3 test ! -e "$XDG_CONFIG_HOME/autostart/
 click_control 12 42 96 18 50         # "Get more wallpapers..."
 click_control 12 66 96 18 50         # "Open FAQ"
 check "both page buttons open the browser" wait_for 5 browser_calls_are 2
+check "... on the page of scenes and on the user guide" sh -c \
+  "grep -qE '^\\[(file://)?/.*/wallpapers\\.html\\]\$' '$BROWSER_LOG' && grep -qE '^\\[(file://)?/.*/guide\\.html\\]\$' '$BROWSER_LOG'"
 
 # --- other processes: hide, show, close; a second copy
 click_control 12 90 96 18 50        # "Hide this window"

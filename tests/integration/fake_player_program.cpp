@@ -36,7 +36,7 @@ class StandInPlayer : public player::PlayerPort {
     std::string banner;
     std::getline(in, banner);
     if (banner == "scene") return true;
-    error->detail = "banner \"" + banner.substr(0, 20) + "\" is not a scene document (at byte 0)";
+    error->detail = path + " is not a scene document.";
     return false;
   }
   bool Create(player::NativeWindow window) override {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -172,26 +173,42 @@ TEST(Snapshot, ADamagedPictureLeavesOnlyItselfOutAndIsReported) {
 
 TEST(CheckDocument, SaysWhyADocumentCannotBePlayed) {
   player::DS_Player player(player::DS_Player::Headless([] { return 0.0; }, 16, 16));
-  const std::string bad = TempPath("not_a_scene.scene");
-  std::ofstream(bad) << "not a scene";
+  const std::string text = TempPath("not_a_scene.scene");
+  std::ofstream(text) << "not a scene";
+  // A picture chosen by mistake: bytes that read as a long string of arbitrary characters.
+  const std::string picture = TempPath("picture.scene");
+  {
+    std::ofstream out(picture, std::ios::binary);
+    out << "\x89PNG\r\n\x1a\n" << std::string(4000, '\xE9');
+  }
+  const std::string good = WriteScene("good.scene", false);
+  const std::string damaged = TempPath("damaged.scene");
+  {
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
   const struct {
     std::string path;
     bool playable;
     std::string cannotOpen;
+    std::string detail;  // a part of it
   } cases[] = {
-      {"", true, ""},
-      {WriteScene("good.scene", false), true, ""},
-      {testing::TempDir() + "missing.scene", false, "No such file or directory"},
-      {testing::TempDir(), false, "Is a directory"},
-      {bad, false, ""},
+      {"", true, "", ""},
+      {good, true, "", ""},
+      {testing::TempDir() + "missing.scene", false, "No such file or directory", "missing.scene"},
+      {testing::TempDir(), false, "Is a directory", testing::TempDir()},
+      {text, false, "", text + " is not a scene document."},
+      {picture, false, "", picture + " is not a scene document."},
+      {damaged, false, "", "at byte"},
   };
   for (const auto& c : cases) {
     player::DocumentError error;
     EXPECT_EQ(player.CheckDocument(c.path, &error), c.playable) << c.path;
     EXPECT_EQ(error.cannotOpen, c.cannotOpen) << c.path;
-    if (!c.playable && c.cannotOpen.empty()) {
-      EXPECT_NE(error.detail.find("at byte"), std::string::npos) << error.detail;
-    }
+    EXPECT_NE(error.detail.find(c.detail), std::string::npos) << error.detail;
+    // Nothing of the file's bytes reaches the message unprintable.
+    for (unsigned char ch : error.detail) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << error.detail;
   }
 }
 

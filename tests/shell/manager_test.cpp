@@ -20,7 +20,8 @@ struct Rig {
         settings_(temp_.path() / "settings", temp_.path() / "autostart", "/usr/bin/sceneporter"),
         desktop_([] { return nullptr; }),
         manager_(window_, queue_, player_, settings_, desktop_, ui_,
-                 WebAddresses{"https://wallpapers.test/", "https://faq.test/"}) {}
+                 WebAddresses{"https://wallpapers.test/", "https://faq.test/"},
+                 SceneFolders{"/home/me/.local/share/sceneporter/scenes", {"/usr/share/ex"}}) {}
 
   void WriteSettings(const std::string& body) {
     WriteFile(temp_.path() / "settings" / "settings.ini", "[Scenewright]\n" + body);
@@ -358,6 +359,8 @@ TEST_F(ManagerTest, AChosenSceneIsRememberedAndABadOneLeavesTheCurrentPlaying) {
   Command(kCmdOpenScene);
   ASSERT_TRUE(ui_.fileChoice);
   EXPECT_THAT(ui_.fileChoice->patterns, ElementsAre("*.scene"));
+  EXPECT_EQ(ui_.fileChoice->ownFolder, "/home/me/.local/share/sceneporter/scenes");
+  EXPECT_THAT(ui_.fileChoice->shortcutFolders, ElementsAre("/usr/share/ex"));
 
   player_.calls.clear();
   player_.loadResult = false;
@@ -471,6 +474,15 @@ TEST_F(ManagerTest, DialogControlsChangeTheirSettingsAndTakeEffect) {
   ui_.procedure->OnCommand(kIdOpenFaq, ui::BN_CLICKED);
   ui_.procedure->OnCommand(kIdMoreWallpapers, ui::BN_CLICKED);
   EXPECT_THAT(ui_.pagesOpened, ElementsAre("https://faq.test/", "https://wallpapers.test/"));
+  EXPECT_TRUE(ui_.notices.empty());
+
+  // Nothing can open the page: the user is told, and what to do, without waiting on them.
+  ui_.pageFailure = "No application is registered as handling this file";
+  ui_.procedure->OnCommand(kIdOpenFaq, ui::BN_CLICKED);
+  ASSERT_EQ(ui_.notices.size(), 1u);
+  EXPECT_THAT(ui_.notices[0].first, ::testing::StartsWith("Cannot open https://faq.test/\nNo application"));
+  EXPECT_THAT(ui_.notices[0].first, ::testing::HasSubstr("web browser"));
+  EXPECT_EQ(ui_.notices[0].second, "Sceneporter");
 }
 
 TEST(MessageLoopTest, PostedMessagesComeFirstTimersLastAndIdleWaitsForTheNextTimer) {

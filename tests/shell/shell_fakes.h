@@ -153,7 +153,13 @@ class FakeUi : public ui::Ui {
   void MessageBox(const std::string& text, const std::string& caption) override {
     messageBoxes.emplace_back(text, caption);
   }
-  void OpenWebPage(const std::string& address) override { pagesOpened.push_back(address); }
+  // What OpenWebPage answers: empty for "opened", else the reason it could not be.
+  std::string pageFailure;
+  bool OpenWebPage(const std::string& address, std::string* why) override {
+    pagesOpened.push_back(address);
+    *why = pageFailure;
+    return pageFailure.empty();
+  }
   std::vector<std::pair<std::string, std::string>> notices;
   void ShowNotice(const std::string& text, const std::string& caption) override {
     notices.emplace_back(text, caption);

@@ -103,6 +103,30 @@ TEST(LoadScene, SampleDocumentLoadsAndBadOnesFailWithOneClearError) {
   });
   EXPECT_NE(LoadError(unknown).find("unknown slide class \"DS_NoSuchSlide\""), std::string::npos);
 
+  // A class name of bytes that are no text: shown as printable ASCII, cut short.
+  ds_string garbage = u"\x1b[2J\u202e\u4e2d";
+  garbage.append(200, u'\x7f');
+  auto unreadable = testutil::WriteWith([&](doc::Archive& ar) {
+    ds_string banner = u"VOV v 4.0.0";
+    ar.String("banner", banner);
+    doc::LevelScope root(ar, u"DS_SlideShow_Light", 1);
+    uint32_t one = 1;
+    ar.BeginList("slides", one);
+    doc::LevelScope slide(ar, garbage, 1);
+  });
+  EXPECT_NE(LoadError(unreadable).find("unknown slide class \"?[2J" + std::string(36, '?') + "...\" at byte"),
+            std::string::npos)
+      << LoadError(unreadable);
+
+  // Another banner is not compared with anything when the rest reads; when it does not, the
+  // file was no scene document at all. So is one too short for a banner.
+  std::vector<uint8_t> otherBanner = good;
+  otherBanner[4] = 'W';
+  EXPECT_EQ(LoadError(otherBanner), "");
+  otherBanner.resize(otherBanner.size() / 2);
+  EXPECT_EQ(LoadError(otherBanner), "not a scene document");
+  EXPECT_EQ(LoadError({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'}), "not a scene document");
+
   // No slides.
   auto empty = testutil::WriteWith([](doc::Archive& ar) {
     ds_string banner = u"VOV v 4.0.0";
@@ -143,6 +167,16 @@ TEST(JsonForms, ScalarsComeBackBitForBit) {
     doc::Json j = doc::Json::parse(doc::JsonFromString(s).dump());
     EXPECT_EQ(doc::StringFromJson(j), s);
   }
+  // Text from a file in a message: printable, cut short, pairs kept whole.
+  EXPECT_EQ(doc::PrintableExcerpt(u"Lake \u00e9t\u00e9 \U0001F41F.jpg"), "Lake \u00e9t\u00e9 \U0001F41F.jpg");
+  EXPECT_EQ(doc::PrintableExcerpt(u"a\nb\u202ec\xD800" u"d\uE000\uFFFD", 40), "a?b?c?d??");
+  EXPECT_EQ(doc::PrintableExcerpt(u"\u00e9abcdef", 4), "\u00e9abc...");
+  EXPECT_EQ(doc::PrintableExcerpt(u"\u00e9abc", 4, true), "?abc");
+  // Only whole numbers 0 to 0xFFFF are code units; nothing else becomes one silently.
+  for (const char* bad : {R"({"utf16":[1e20]})", R"({"utf16":[65.5]})", R"({"utf16":[-1]})",
+                          R"({"utf16":[65536]})", R"({"utf16":["A"]})"})
+    EXPECT_THROW(doc::StringFromJson(doc::Json::parse(bad)), std::invalid_argument) << bad;
+  EXPECT_EQ(doc::StringFromJson(doc::Json::parse(R"({"utf16":[65,65535]})")), u"A\xFFFF");
 }
 
 // A resource table written by hand at versions 1 to 3.

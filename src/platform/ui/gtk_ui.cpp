@@ -15,6 +15,18 @@ namespace {
 
 using window::Message;
 
+bool HoldsMatchingFile(const std::string& folder, const std::vector<std::string>& patterns) {
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const gchar* name = g_dir_read_name(dir)) {
+    for (const std::string& pattern : patterns) found |= g_pattern_match_simple(pattern.c_str(), name);
+    if (found) break;
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 // Dialog units to pixels, sized for the toolkit's fonts rather than the 8-point face the units
 // were designed for.
 constexpr int kPixelsPerUnit = 2;
@@ -488,13 +500,21 @@ void GtkUi::ChooseFile(const FileChoice& choice, std::function<void(const std::s
   for (const std::string& pattern : choice.patterns)
     gtk_file_filter_add_pattern(filter, pattern.c_str());
   gtk_file_chooser_add_filter(files, filter);
-  bool first = true;
-  for (const std::string& folder : choice.shortcutFolders) {
+  std::vector<std::string> folders = choice.shortcutFolders;
+  std::string start;
+  const bool own =
+      !choice.ownFolder.empty() && g_mkdir_with_parents(choice.ownFolder.c_str(), 0700) == 0;
+  if (own) {
+    folders.insert(folders.begin(), choice.ownFolder);
+    if (HoldsMatchingFile(choice.ownFolder, choice.patterns)) start = choice.ownFolder;
+  }
+  for (const std::string& folder : folders) {
     if (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) continue;
     gtk_file_chooser_add_shortcut_folder(files, folder.c_str(), nullptr);
-    if (first) gtk_file_chooser_set_current_folder(files, folder.c_str());
-    first = false;
+    if (start.empty() && folder != choice.ownFolder) start = folder;
   }
+  if (start.empty() && own) start = choice.ownFolder;
+  if (!start.empty()) gtk_file_chooser_set_current_folder(files, start.c_str());
   g_signal_connect(chooser_, "response",
                    G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer self) {
                      auto* ui = static_cast<GtkUi*>(self);
@@ -514,7 +534,9 @@ void GtkUi::ChooseFile(const FileChoice& choice, std::function<void(const std::s
   gtk_widget_show_all(chooser_);
 }
 
-void GtkUi::OpenWebPage(const std::string& address) { ui::OpenWebPage(address); }
+bool GtkUi::OpenWebPage(const std::string& address, std::string* why) {
+  return ui::OpenWebPage(address, why);
+}
 
 bool GtkUi::Pump() { return g_main_context_iteration(nullptr, FALSE); }
 

@@ -35,7 +35,7 @@ class GtkUi : public Ui, public window::EventSource {
   void ShowNotice(const std::string& text, const std::string& caption) override;
   void ChooseFile(const FileChoice& choice,
                   std::function<void(const std::string&)> chosen) override;
-  void OpenWebPage(const std::string& address) override;
+  bool OpenWebPage(const std::string& address, std::string* why) override;
 
   // Runs the toolkit's pending events.
   bool Pump() override;

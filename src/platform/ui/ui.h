@@ -62,6 +62,9 @@ struct FileChoice {
   std::string filterName;
   std::vector<std::string> patterns;
   std::vector<std::string> shortcutFolders;
+  // The user's own folder for such files: made when missing and offered first; the chooser opens
+  // there once it holds a matching file, else in the first shortcut folder that exists.
+  std::string ownFolder;
 };
 
 // Notification codes carried by WM_COMMAND.
@@ -125,7 +128,8 @@ class Ui {
   // cancels.
   virtual void ChooseFile(const FileChoice& choice,
                           std::function<void(const std::string&)> chosen) = 0;
-  virtual void OpenWebPage(const std::string& address) = 0;
+  // False, with the reason, when no program could be started on the address.
+  virtual bool OpenWebPage(const std::string& address, std::string* why) = 0;
 };
 
 }  // namespace ui

@@ -94,9 +94,9 @@ def fake_lake():
     s = Scene("fake_lake")
     guid = s.brush("{7D2E4C10-3A5B-4E61-8F20-6B1C9D0E5A01}", "lake_ripples.dds")
     light = base_light(s.picture("mountain_lake.jpg"),
-                       {"class": "FakeLake2D", "version": 2, "bumpTiling": 150, "lakeSpeed": 40,
+                       {"class": "FakeLake2D", "version": 2, "bumpTiling": 100, "lakeSpeed": 40,
                         "lakeHeight": 25, "bumpFade": 100, "tintOpacity": 40, "tintFade": 70,
-                        "bumpAmplitude": 25, "bandHeight": 7, "reflectionSize": 2,
+                        "bumpAmplitude": 25, "bandHeight": 7, "reflectionSize": 3,
                         "tintColour": colour(0x10, 0x40, 0x60),
                         "bumpMapRef": {"guid": guid, "moduleName": "", "flag": True}})
     s.write(light, [])

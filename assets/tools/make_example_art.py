@@ -46,33 +46,41 @@ def vignette(img, strength=0.3, cy=0.5):
 
 
 def shade_ridge(rng, img, top, colour, haze_colour, haze, light_side=1.0, snow=0.0, lit_colour=None):
-    """Paints a mountain range under the crest row top. Each flank runs down and away from the
-    crest diagonally; flanks turned to the light (light_side +1: light from the right) are
-    brighter, snow lies on the upper slopes, haze thickens towards the foot."""
+    """Paints a mountain range under the crest row top. A flank faces the way the crest falls
+    above it, judged over a width that grows with the distance below the crest (a peak's flanks
+    spread as they descend), so the light changes smoothly across and down each flank. Spurs and
+    gullies run down the fall line; flanks turned to the light (light_side +1: light from the
+    right) are brighter, snow lies on the upper slopes, haze thickens towards the foot."""
     yy, xx = paint.grid(H, W)
     mask = paint.below(H, W, top)
     drop = np.clip(yy - top[None, :], 0, None)
-    slope = np.gradient(blur(top[None, :], 4)[0])
-    cols = np.arange(W)
-
-    def slope_at(x):
-        return np.interp(x, cols, slope)
-
-    right_flank = np.clip(slope_at(xx - drop * 0.8), 0, None)   # crest falling to the right
-    left_flank = np.clip(slope_at(xx + drop * 0.8), None, 0)    # crest falling to the left
-    facing = blur(np.tanh((right_flank + left_flank) * 1.6) * light_side, 2.5)
-    gullies = paint.fbm(rng, H, W, 6, 60, 4)
+    slope = np.gradient(top)
+    widths = 2.0 ** np.arange(1, 10)
+    smoothed = np.stack([blur(slope[None, :], w)[0] for w in widths])
+    level = np.clip(np.log2(2 + 0.8 * drop) - 1, 0, len(widths) - 1.001)
+    k = np.floor(level).astype(int)
+    f = level - k
+    cols = np.broadcast_to(np.arange(W), (H, W))
+    fall = np.tanh((smoothed[k, cols] * (1 - f) + smoothed[k + 1, cols] * f) * 4.0)
+    # Spurs and gullies: ridged noise stretched along the fall line and carried sideways with it.
+    rock = paint.lattice(rng)
+    along = drop / 120
+    across = (xx - 0.9 * fall * drop) / 26
+    ridged = 1 - np.abs(paint.fbm_at(rock, across, along, 4, 0.55))
+    ridged = blur(ridged, 1.2)
+    facing = np.clip(fall * light_side + 0.5 * (ridged - 0.55) * (0.4 + 0.6 * np.abs(fall)), -1, 1)
     depth = np.clip(drop / max(1.0, float(np.mean(img.shape[0] - top))), 0, 1)
-    shade = np.clip(1 + 0.4 * facing + 0.08 * gullies, 0.5, 1.45)
+    shade = np.clip(1 + 0.55 * facing - 0.15 * (1 - ridged), 0.4, 1.6)
     body = colour * shade[..., None]
     if lit_colour is not None:
-        body = lerp(body, lit_colour, np.clip(facing, 0, 1)[..., None] * 0.5)
+        body = lerp(body, lit_colour, np.clip(facing, 0, 1)[..., None] * 0.55)
     if snow:
-        local = np.clip(drop / 220, 0, 1)
-        cover = smoothstep(0.55, 0.25, local + 0.25 * gullies) * snow
-        snow_colour = lerp(rgb("#b8c0e0"), rgb("#fff4ec"), smoothstep(-0.5, 0.6, facing)[..., None])
+        patches = paint.fbm_at(rock, xx / 90, yy / 60, 4)
+        line = 70 + 50 * patches + 90 * (ridged - 0.5) + 40 * facing    # snow lies longest on spurs and sunny faces
+        cover = smoothstep(line + 12, line - 12, drop) * snow
+        snow_colour = lerp(rgb("#7f8cc0"), rgb("#fff2e6"), smoothstep(-0.7, 0.6, facing)[..., None])
         body = lerp(body, snow_colour, cover[..., None])
-    body = lerp(body, haze_colour, np.clip(haze + 0.4 * smoothstep(0.2, 1, depth), 0, 1)[..., None])
+    body = lerp(body, haze_colour, np.clip(haze + 0.45 * smoothstep(0.15, 1, depth), 0, 1)[..., None])
     return img * (1 - mask[..., None]) + body * mask[..., None]
 
 

@@ -13,7 +13,7 @@ assets/examples/<scene>/ (RGBA PNG unless said otherwise; white sprites take the
    garden/watering_can.png     256x192
    falling_leaves/leaf.x                a leaf surface (6 x 6 vertices), cupped along its midrib
    falling_leaves/maple_leaf.png, falling_leaves/birch_leaf.png   256x256
-   fake_lake/lake_ripples.dds  256x256  V8U8 bump map of wind ripples, seamless
+   fake_lake/lake_ripples.dds  512x256  V8U8 bump map of wind ripples in perspective (tiled once)
    brush_effects/*.dds         256x256  A8 brushes: lamp_glow, screen_flicker, neon_sign,
                                         canal_water (where the reflection and the waves act)
 
@@ -278,14 +278,40 @@ def birch_outline():
 
 # ---------------------------------------------------------------- fake lake
 def lake_ripples():
+    """Wind ripples on the lake seen in perspective, for a bump tiling of one: row 0 lies on the
+    horizon, the last row at the lake's near edge. Each texel holds the water's slope across and
+    along the view, which tilts the mirror image by about twice as much wherever the wave is: so
+    the near water breaks the reflection into ripples and the far water, whose short waves are
+    too fine to see, only stirs it in long calm streaks."""
     rng = np.random.default_rng(321)
-    n = 256
-    heights = paint.fbm(rng, n, n, 16, 10, 4, 0.5, tile=True)
-    du = np.roll(heights, -1, axis=1) - np.roll(heights, 1, axis=1)
-    dv = np.roll(heights, -1, axis=0) - np.roll(heights, 1, axis=0)
-    scale = 127 / (3 * max(du.std(), dv.std()))
+    w, h = 512, 256
+    lake_px = PICTURE_H * 0.375                     # the lake's height on the picture
+    yy, xx = paint.grid(h, w)
+    r = yy / h                                      # 0 on the horizon, 1 at the near edge
+    z = 1 / (r + 0.025)                             # distance, 1 at the near edge
+    x_across = (xx / w - 0.5) * (PICTURE_W / lake_px)
+    gx, gz = x_across * z, z                        # the water's own plane
+    gusts = paint.lattice(rng)
+    wind = 0.45 + 0.55 * smoothstep(-0.4, 0.5, paint.fbm_at(gusts, gx * 0.35, gz * 0.12, 3))
+    du, dv = np.zeros((h, w)), np.zeros((h, w))
+    texel_x, texel_y = PICTURE_W / w, lake_px / h
+    for length in np.exp(rng.uniform(np.log(0.02), np.log(0.5), 96)):
+        angle = rng.normal(0, 0.3)                  # mostly running towards the shore
+        k = 2 * np.pi / length
+        kx, kz = k * np.sin(angle), k * np.cos(angle)
+        phase = kx * gx + kz * gz + rng.uniform(0, 2 * np.pi)
+        # How many texels one wave spans here; waves finer than a few texels are left out.
+        fx = kx * z / lake_px * texel_x
+        fy = (kx * x_across + kz) * z * z / lake_px * texel_y
+        seen = smoothstep(4.0, 10.0, 2 * np.pi / np.maximum(np.hypot(fx, fy), 1e-6))
+        slope = np.cos(phase) * seen * (length / 0.5) ** 0.15
+        du += slope * np.sin(angle)
+        dv += slope * np.cos(angle)
+    du, dv = du * wind, dv * wind
+    near = np.sqrt(np.mean(du[-32:] ** 2 + dv[-32:] ** 2))
+    scale = 13 / near                               # at the near edge about 13 of 127
     texels = np.stack([np.clip(np.round(c * scale), -127, 127).astype(np.int8) for c in (du, dv)], -1)
-    paint.write_dds(path("fake_lake", "lake_ripples.dds"), n, n, paint.DDS_V8U8, texels.tobytes())
+    paint.write_dds(path("fake_lake", "lake_ripples.dds"), w, h, paint.DDS_V8U8, texels.tobytes())
 
 
 # ---------------------------------------------------------------- brush effects

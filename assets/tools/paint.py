@@ -64,6 +64,35 @@ def fbm(rng, h, w, cells_y, cells_x, octaves=5, persistence=0.5, tile=False):
     return out / total
 
 
+def lattice(rng, size=256):
+    """Random lattice values for noise_at and fbm_at (the lattice wraps, so any coordinate works)."""
+    return rng.uniform(-1, 1, (size, size))
+
+
+def noise_at(grid_values, u, v):
+    """Smooth value noise in -1..1 at lattice coordinates (u, v): arrays of any shape and any
+    values, so the noise can follow warped or perspective coordinates."""
+    n = grid_values.shape[0]
+    fu, fv = np.floor(u), np.floor(v)
+    tu, tv = _fade(u - fu), _fade(v - fv)
+    iu, iv = fu.astype(np.int64) % n, fv.astype(np.int64) % n
+    iu1, iv1 = (iu + 1) % n, (iv + 1) % n
+    a = grid_values[iv, iu] * (1 - tu) + grid_values[iv, iu1] * tu
+    b = grid_values[iv1, iu] * (1 - tu) + grid_values[iv1, iu1] * tu
+    return a * (1 - tv) + b * tv
+
+
+def fbm_at(grid_values, u, v, octaves=5, persistence=0.5):
+    """Fractal sum of noise_at, roughly in -1..1; each octave doubles the frequency and starts
+    elsewhere on the lattice."""
+    out, amp, total = 0.0, 1.0, 0.0
+    for k in range(octaves):
+        out = out + amp * noise_at(grid_values, u * 2 ** k + 37.1 * k, v * 2 ** k + 91.7 * k)
+        total += amp
+        amp *= persistence
+    return out / total
+
+
 def noise1d(rng, n, cells, octaves=4, persistence=0.5):
     """Fractal 1-D noise in about -1..1 of length n."""
     return fbm(rng, 1, n, 1, cells, octaves, persistence)[0]

@@ -124,11 +124,19 @@ def flame():
                         "flameSpeed": 50, "distortionMap": s.module_picture(62),
                         "hazeEffect": s.module_model("RCDATA", 63), "hazeSpeed": 50, "hazeStrength": 50,
                         "hazeScale": 88, "flameTexture": s.module_picture(7), "noiseTexture": s.module_picture(8)})
-    embers = item([{"class": "DS_SparkleConstructor", "version": 1},
-                   sprite_level(30, 14, s.picture("sparkle.png", "sky_effects"), blend=1, colour=colour(0xFF, 0xA0, 0x40),
-                                alpha_speed=0.8, scale=(0.5, 1.0))]
-                  + view("Embers", (0.36, 0.64, 0.35, 0.85), spare=True))
-    s.write(light, [embers])
+    # Sparks rise from the fire, drift on the hot air and die out on the way up (rain's fading
+    # streaks, turned upwards and left upright).
+    embers = item([{"class": "DS_RainConstructor", "version": 1},
+                   flow_level(90, 110.0, sway=10, sway_rate=6),
+                   sprite_level(40, 26, s.picture("ember.png"), blend=1, colour=colour(0xFF, 0x9A, 0x40),
+                                alpha_speed=1.2, scale=(0.35, 1.0))]
+                  + view("Embers", (0.42, 0.58, 0.38, 0.9)))
+    # The firelight flickers on the ground and the stones: a few broad glows breathing out of step.
+    glow = item([{"class": "DS_FogConstructor", "version": 1, "driftX": 6.0, "driftY": 2.0},
+                 sprite_level(3, 640, s.picture("fire_glow.png"), transparency=72, blend=1,
+                              colour=colour(0xFF, 0x80, 0x30), alpha_speed=1.6, alpha=(0.35, 1.0))]
+                + view("Firelight", (0.48, 0.52, 0.86, 0.9)))
+    s.write(light, [glow, embers])
 
 
 def glass_ball():

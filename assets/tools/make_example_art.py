@@ -192,10 +192,22 @@ def underwater():
 
 
 # ---------------------------------------------------------------- flame
+FIRE = (960, 1008)       # the foot of the flame light's fire on the picture (its flames stand there)
+
+
+def firelight(yy, xx, reach, height=90.0):
+    """Light of the fire on the ground: falls off with the distance on the ground, which the view
+    foreshortens about four times in depth, softened by the flames' height above it."""
+    fx, fy = FIRE
+    d2 = (xx - fx) ** 2 + ((yy - fy) * 4.0) ** 2 + height ** 2
+    return np.clip(reach ** 2 / d2, 0, 1.6)
+
+
 def campfire():
     rng = np.random.default_rng(103)
     yy, xx = paint.grid(H, W)
     horizon = int(0.62 * H)
+    fx, fy = FIRE
     img = paint.vertical_gradient(H, W, [(0, rgb("#03060f")), (0.35, rgb("#0a1226")),
                                          (0.62, rgb("#1a2340")), (1, rgb("#1a2340"))])
     band = np.exp(-(((yy - 0.9 * xx * 0.35) - 0.1 * H) / (0.12 * H)) ** 2) * paint.clouds(rng, H, W, 10, 20, 0.7)
@@ -209,39 +221,72 @@ def campfire():
     trees = paint.tree_line(rng, H, W, horizon + 4, 30, 90)
     img = lerp(img, rgb("#05080d"), trees[..., None])
     # A strip of lake with the moon's path on it.
-    lake = paint.below(H, W, np.full(W, horizon + 4.0)) * (1 - paint.below(H, W, np.full(W, horizon + 60.0), 2))
+    shore = horizon + 60.0
+    lake = paint.below(H, W, np.full(W, horizon + 4.0)) * (1 - paint.below(H, W, np.full(W, shore), 2))
     glitter = smoothstep(0.55, 0.85, paint.fbm(rng, H, W, 200, 60, 2)) * np.exp(-((xx - moon_x) / 90) ** 2)
     img = lerp(img, rgb("#0c1630"), lake[..., None])
     img += (lake * glitter)[..., None] * rgb("#d0d8ff") * 0.8
-    # Ground: dark grass warmed by the fire, a ring of stones and logs at the bottom centre.
-    ground = paint.below(H, W, np.full(W, horizon + 60.0), 2)
-    grass = lerp(rgb("#050806"), rgb("#121810"), paint.fbm(rng, H, W, 40, 160, 3)[..., None] * 0.5 + 0.5)
+    # The meadow: blades of grass (noise stretched upwards, finer with distance) in moonlight,
+    # warmed by the fire; the far bank catches a little of its light too.
+    ground = paint.below(H, W, np.full(W, shore), 2)
+    depth = np.clip((yy - shore) / (H - shore), 0, 1)
+    turf = paint.lattice(rng)
+    blades = paint.fbm_at(turf, xx / 5, (yy - shore) / (10 + 30 * depth), 2) * 0.5 + 0.5
+    tufts = paint.fbm(rng, H, W, 12, 40, 3) * 0.5 + 0.5
+    grass = lerp(rgb("#06090a"), rgb("#182216"), (0.6 * tufts + (0.1 + 0.35 * depth) * (blades - 0.5) + 0.2)[..., None])
+    lit = firelight(yy, xx, 260)
+    grass += (lit * (0.7 + 0.5 * (blades - 0.5) + 0.3 * tufts))[..., None] * lerp(rgb("#c8501c"), rgb("#ffb060"), np.clip(lit - 0.3, 0, 1)[..., None]) * 0.8
     img = lerp(img, grass, ground[..., None])
-    fire_x, fire_y = 0.5 * W, 1005
-    warm = glow(yy, xx, fire_y, fire_x, 240, 1.8)
-    img += (warm * ground)[..., None] * rgb("#ff8a3c") * 0.4
-    img += (glow(yy, xx, fire_y - 200, fire_x, 600) * (1 - ground))[..., None] * rgb("#ff7a30") * 0.12
-
-    def stones(d, s):
-        for a in np.linspace(0, 2 * np.pi, 15, endpoint=False):
-            cx, cy = fire_x + 250 * np.cos(a), fire_y + 42 * np.sin(a)
-            rx, ry = rng.uniform(38, 58), rng.uniform(22, 32)
-            d.ellipse([(cx - rx) * s, (cy - ry) * s, (cx + rx) * s, (cy + ry) * s], fill=255)
-    stone = paint.shape_mask(H, W, stones, 3)
-    lit_side = np.clip(blur(stone, 3) - np.roll(blur(stone, 3), 8, axis=0), 0, 1)
-    stone_colour = lerp(rgb("#1a1716"), rgb("#e08850"), np.clip(warm * 0.6 + lit_side, 0, 1)[..., None] * 0.45)
-    img = lerp(img, rgb("#080605"), np.clip(blur(stone, 2) * 1.5, 0, 1)[..., None] * 0.8)
-    img = lerp(img, stone_colour, stone[..., None])
-
+    img += (glow(yy, xx, fy - 120, fx, 520, 1.4) * (1 - ground))[..., None] * rgb("#ff7a30") * 0.07
+    # A ring of stones round the fire. Each is a lumpy dome lit from the fire at its centre: the
+    # stones behind show their glowing inner faces, the ones in front only a rim of light on top,
+    # and each throws a shadow away from the fire.
+    stones = []
+    for a in np.linspace(0, 2 * np.pi, 13, endpoint=False) + 0.2:
+        cx, cy = fx + 255 * np.cos(a), fy + 46 * np.sin(a)
+        near = 0.5 + 0.5 * np.sin(a)
+        stones.append((a, cx, cy, rng.uniform(40, 56) * (0.9 + 0.25 * near), rng.uniform(26, 34) * (0.9 + 0.3 * near)))
+    shadow = np.zeros((H, W))
+    for a, cx, cy, rx, ry in stones:
+        sx, sy = cx + 0.9 * rx * np.cos(a), cy + 0.5 * ry * np.sin(a) + 0.3 * ry
+        shadow = np.maximum(shadow, 1 - smoothstep(0.5, 1.3, np.hypot((xx - sx) / (rx * 1.3), (yy - sy) / (ry * 0.7))))
+    img = img * (1 - 0.75 * blur(shadow, 3))[..., None]
+    grain = paint.fbm(rng, H, W, 120, 200, 4)
+    for a, cx, cy, rx, ry in sorted(stones, key=lambda s: s[2]):          # far ones first
+        phases = rng.uniform(0, 2 * np.pi, 3)
+        ang = np.arctan2(yy - cy, xx - cx)
+        bump = 1 + 0.1 * np.sin(2 * ang + phases[0]) + 0.06 * np.sin(3 * ang + phases[1]) + 0.03 * np.sin(5 * ang + phases[2])
+        nx, ny = (xx - cx) / (rx * bump), (yy - cy) / (ry * bump)
+        r2 = nx * nx + ny * ny
+        inside = 1 - smoothstep(0.92, 1.0, np.sqrt(r2))
+        if inside.max() <= 0:
+            continue
+        nz = np.sqrt(np.clip(1 - r2, 0, 1))
+        up = -ny * 0.9 + 0.3 * nz                      # the dome is flatter than a ball
+        to_fire = np.array([fx - cx, 110.0, -255 * np.sin(a)])      # (across, up, towards the viewer)
+        to_fire /= np.linalg.norm(to_fire)
+        lambert = np.clip(nx * to_fire[0] + up * to_fire[1] + nz * to_fire[2], 0, 1)
+        moon = np.clip(0.5 * up + 0.4 * nz - 0.2 * nx, 0, 1)
+        rough = 0.8 + 0.2 * grain
+        colour = rgb("#26221f") * ((0.25 + 0.35 * moon) * rough)[..., None]
+        colour = colour + (lambert ** 1.3 * rough)[..., None] * rgb("#ff9a50") * 0.85
+        colour *= (0.55 + 0.45 * smoothstep(0.0, 0.5, nz))[..., None]         # dark crevice at the foot
+        img = lerp(img, colour, inside[..., None])
+    # Logs laid crosswise in the middle: charred bark, a glowing bed of embers where they meet.
     def logs(d, s):
-        for x0, y0, x1, y1 in ((fire_x - 200, fire_y + 25, fire_x + 120, fire_y - 25),
-                               (fire_x + 210, fire_y + 20, fire_x - 110, fire_y - 28),
-                               (fire_x - 60, fire_y + 35, fire_x + 40, fire_y - 40)):
-            d.line([(x0 * s, y0 * s), (x1 * s, y1 * s)], fill=255, width=int(30 * s))
+        for x0, y0, x1, y1, width in ((fx - 190, fy + 26, fx + 110, fy - 22, 34), (fx + 200, fy + 22, fx - 100, fy - 26, 34),
+                                      (fx - 70, fy + 40, fx + 60, fy - 34, 30)):
+            d.line([(x0 * s, y0 * s), (x1 * s, y1 * s)], fill=255, width=int(width * s))
+            for x, y in ((x0, y0), (x1, y1)):
+                d.ellipse([(x - width / 2) * s, (y - width / 2) * s, (x + width / 2) * s, (y + width / 2) * s], fill=255)
     wood = paint.shape_mask(H, W, logs, 3)
-    embers = smoothstep(0.55, 0.8, paint.fbm(rng, H, W, 60, 100, 2)) * wood
-    img = lerp(img, rgb("#2b1a10"), wood[..., None])
-    img += embers[..., None] * rgb("#ff6a1a") * 0.9
+    top_edge = np.clip(wood - np.roll(wood, 6, axis=0), 0, 1)
+    bark = lerp(rgb("#0c0806"), rgb("#2a1a10"), (paint.fbm(rng, H, W, 90, 40, 3) * 0.5 + 0.5)[..., None])
+    img = lerp(img, bark + (top_edge * firelight(yy, xx, 200))[..., None] * rgb("#ff8a40") * 0.5, wood[..., None])
+    heat = np.exp(-(((xx - fx) / 140) ** 2 + ((yy - fy + 6) / 30) ** 2))
+    cracks = smoothstep(0.5, 0.8, paint.fbm(rng, H, W, 60, 100, 3) * 0.5 + 0.5)
+    img += (wood * heat * cracks)[..., None] * rgb("#ff5a10") * 1.2
+    img += (heat * (1 - wood) * ground)[..., None] * rgb("#ff6a20") * 0.5
     save(vignette(img, 0.3), "flame", "campfire_night.jpg", rng)
 
 

@@ -7,6 +7,8 @@ assets/examples/<scene>/ (RGBA PNG unless said otherwise; white sprites take the
    sky_effects/lightning.png   256x512  a forked bolt with its glow (drawn additively)
    sky_effects/sparkle.png     64x64    a four-pointed glint
    glass_ball/snowflake.png    32x32    a soft flake
+   flame/ember.png             32x32    a glowing spark: a hot core in a soft halo
+   flame/fire_glow.png         128x128  the fire's light: a wide soft disc, brightest in the middle
    garden/tulip_red.png, garden/tulip_yellow.png, garden/daisy.png
                                160x400  a flower on its stem; the stem's foot is the bottom edge
    garden/birdhouse.png        200x440  a birdhouse on its post
@@ -95,6 +97,24 @@ def sparkle():
             + np.exp(-np.abs(y) / 0.012) * np.exp(-np.abs(x) / 0.16))
     alpha = np.clip(rays + np.exp(-r / 0.05), 0, 1) * (1 - smoothstep(0.4, 0.5, r))
     paint.save_png(np.concatenate([np.ones((n, n, 3)), alpha[..., None]], -1), path("sky_effects", "sparkle.png"))
+
+
+# ---------------------------------------------------------------- flame
+def radial_sprite(scene, name, n, falloff):
+    """A white sprite whose alpha is falloff(r), r = distance from the centre in half-widths."""
+    yy, xx = paint.grid(n, n)
+    r = np.hypot(xx - n / 2, yy - n / 2) / (n / 2)
+    alpha = np.clip(falloff(r), 0, 1) * (1 - smoothstep(0.9, 1.0, r))
+    paint.save_png(np.concatenate([np.ones((n, n, 3)), alpha[..., None]], -1), path(scene, name))
+
+
+def ember():
+    radial_sprite("flame", "ember.png", 32, lambda r: np.exp(-(r / 0.28) ** 2) + 0.3 * np.exp(-(r / 0.6) ** 2))
+
+
+def fire_glow():
+    # Round, since the patches that carry it turn slowly; light falls off softly with distance.
+    radial_sprite("flame", "fire_glow.png", 128, lambda r: 1 / (1 + (r / 0.3) ** 2) - 0.09)
 
 
 # ---------------------------------------------------------------- glass ball
@@ -344,6 +364,8 @@ if __name__ == "__main__":
     fog()
     lightning()
     sparkle()
+    ember()
+    fire_glow()
     snowflake()
     tulip("tulip_red.png", rgb("#a8101a"), rgb("#ff5a4a"))
     tulip("tulip_yellow.png", rgb("#d08a10"), rgb("#ffe46a"))

@@ -268,11 +268,13 @@ def brush_effects():
     reflection = screen_effect([{"class": "DS_BackgroundCopy", "version": 1,
                                  "area": {"left": 0, "right": 0, "top": 0, "bottom": 0, "offsetX": 0,
                                           "offsetY": mirror_shift}, "shiftY": 1, "shiftX": 0}],
-                               "Reflection", 0, water, s.module_model("RCDATA", 75))
-    ripples = screen_effect([{"class": "DS_WavesFX", "version": 1, "amplitude": 12, "wavelength": 20,
-                              "angle": 0, "flip": 0}], "Ripples", 12, water, s.module_model("RCDATA", 77), use_scene=1)
-    s.write(light, [ripples, reflection, pulse("Neon sign", 70, 1, 10, neon),
-                    pulse("Television", 50, 2, 30, screens), pulse("Street lamps", 35, 0, 8, lamps)])
+                               "Reflection", 0, water, s.module_model("RCDATA", 75), use_scene=1)
+    ripples = screen_effect([{"class": "DS_WavesFX", "version": 1, "amplitude": 40, "wavelength": 8,
+                              "angle": 90, "flip": 0}], "Ripples", 12, water, s.module_model("RCDATA", 77), use_scene=1)
+    # The lights change first; the reflection then mirrors the scene as it is (lit sign, lamps and
+    # all) and the ripples move the mirror image last.
+    s.write(light, [pulse("Neon sign", 70, 1, 10, neon), pulse("Television", 50, 2, 30, screens),
+                    pulse("Street lamps", 35, 0, 8, lamps), reflection, ripples])
 
 
 SCENES = [fake_lake, underwater, flame, glass_ball, falling_code, sky_effects, garden, falling_leaves,

@@ -591,8 +591,49 @@ def canal_layout():
         x += w + 2
     dark = [(wx, wy) for wx, wy, lit in windows if not lit and wy < quay - 140]
     screens = [dark[len(dark) // 4], dark[3 * len(dark) // 4]]
-    x, w, top, _ = houses[-2]
-    return houses, windows, screens, (x + w / 2, top + 179)     # between two rows of windows
+    # The sign hangs out from the wall where two houses meet, clear of both rows of windows.
+    (x, w, top, _), (_, _, next_top, _) = houses[-3], houses[-2]
+    return houses, windows, screens, (x + w + 1, max(top, next_top) + 40 + NEON_HALF[1])
+
+
+NEON_HALF = (26, 88)           # half width and half height of the sign's board
+
+
+def neon_tubes(cx, cy):
+    """Masks (board, tubes) of the sign centred at (cx, cy): a dark board framed by one tube,
+    with the letters B, A, R stacked down it in another."""
+    hw, hh = NEON_HALF
+
+    def letters(d, s):
+        def line(*pts):
+            d.line([((cx + px) * s, (cy + py) * s) for px, py in pts], fill=255, width=int(4 * s), joint="curve")
+
+        def arc(box, start, end):
+            x0, y0, x1, y1 = box
+            d.arc([(cx + x0) * s, (cy + y0) * s, (cx + x1) * s, (cy + y1) * s], start, end, fill=255, width=int(4 * s))
+        top = -hh + 14
+        line((-9, top), (-9, top + 44))                                   # B
+        line((-9, top), (0, top))
+        line((-9, top + 21), (2, top + 21))
+        line((-9, top + 44), (2, top + 44))
+        arc((-10, top, 12, top + 21), 270, 90)
+        arc((-10, top + 21, 14, top + 44), 270, 90)
+        top += 56
+        line((-12, top + 44), (0, top), (12, top + 44))                   # A
+        line((-7, top + 28), (7, top + 28))
+        top += 56
+        line((-9, top + 44), (-9, top), (0, top))                         # R
+        line((-9, top + 22), (0, top + 22))
+        arc((-10, top, 12, top + 22), 270, 90)
+        line((0, top + 22), (12, top + 44))
+
+    def frame(d, s):
+        d.rounded_rectangle([(cx - hw + 4) * s, (cy - hh + 4) * s, (cx + hw - 4) * s, (cy + hh - 4) * s],
+                            radius=8 * s, outline=255, width=int(3 * s))
+
+    def board(d, s):
+        d.rounded_rectangle([(cx - hw) * s, (cy - hh) * s, (cx + hw) * s, (cy + hh) * s], radius=10 * s, fill=255)
+    return (paint.shape_mask(H, W, board, 3), paint.shape_mask(H, W, frame, 3), paint.shape_mask(H, W, letters, 4))
 
 
 def canal_night():
@@ -613,14 +654,19 @@ def canal_night():
         col = lerp(rgb("#ffc66a"), rgb("#ffe0a0"), rng.uniform()) if lit else rgb("#141826")
         if (wx, wy) in screens:
             col, lit = rgb("#8ab0ff"), True            # a television's cold light
-        win = (np.abs(xx - wx) < 16) & (np.abs(yy - wy) < 24)
-        img = np.where(win[..., None], col * 0.9, img)
+        win = (1 - smoothstep(15.0, 16.0, np.abs(xx - wx))) * (1 - smoothstep(23.0, 24.0, np.abs(yy - wy)))
+        img = lerp(img, col * (0.9 - 0.25 * smoothstep(wy - 24, wy + 24, yy))[..., None] if lit else col, win[..., None])
+        img = lerp(img, rgb("#6a625a") * 0.5, ((np.abs(xx - wx) < 19) & (np.abs(yy - wy - 26) < 2.5))[..., None] * 1.0)
         if lit:
             img += glow(yy, xx, wy, wx, 26)[..., None] * col * 0.06
-    sign = paint.shape_mask(H, W, lambda d, s: d.rounded_rectangle([(nx - 56) * s, (ny - 12) * s, (nx + 56) * s, (ny + 12) * s],
-                                                                   radius=10 * s, outline=255, width=int(5 * s)), 3)
-    img = lerp(img, rgb("#ff6ac8"), sign[..., None])
-    img += blur(sign, 10)[..., None] * rgb("#ff4ab0") * 0.6
+    # The neon sign: glass tubes with white-hot cores in their own coloured haze, over a dark board.
+    board, frame, letters = neon_tubes(nx, ny)
+    bracket = paint.shape_mask(H, W, lambda d, s: d.line([(nx * s, (ny - NEON_HALF[1] - 14) * s), (nx * s, (ny - NEON_HALF[1]) * s)],
+                                                         fill=255, width=int(4 * s)), 3)
+    img = lerp(img, rgb("#0c0a10"), np.clip(board + bracket, 0, 1)[..., None])
+    for tube, colour in ((frame, rgb("#38d8ff")), (letters, rgb("#ff4ab8"))):
+        img += blur(tube, 14)[..., None] * colour * 1.4 + blur(tube, 4)[..., None] * colour * 0.8
+        img = lerp(img, lerp(colour, rgb("#ffffff"), 0.55), tube[..., None])
     # Quay wall, lamp posts with lanterns.
     img = lerp(img, rgb("#1c1c24"), ((yy > quay) & (yy < water))[..., None] * 1.0)
     img = lerp(img, rgb("#3a3a44"), (np.abs(yy - quay - 2) < 3)[..., None] * 1.0)

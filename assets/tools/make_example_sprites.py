@@ -26,7 +26,7 @@ import os
 import numpy as np
 
 import paint
-from make_example_art import LAMPS, WATERLINE, canal_layout, H as PICTURE_H, W as PICTURE_W
+from make_example_art import LAMPS, NEON_HALF, WATERLINE, canal_layout, H as PICTURE_H, W as PICTURE_W
 from paint import blur, lerp, rgb, smoothstep
 from xmesh import x_file
 
@@ -355,8 +355,8 @@ def brushes():
     water = WATERLINE * PICTURE_H
     brush("lamp_glow.dds", lambda y, x: sum(np.exp(-((np.hypot(y - ly, x - lx)) / 70) ** 2) for lx, ly in LAMPS))
     brush("screen_flicker.dds", lambda y, x: sum(soft_box(y, x, sy, sx, 24, 16, 30) for sx, sy in screens))
-    brush("neon_sign.dds", lambda y, x: soft_box(y, x, ny, nx, 12, 56, 36))
-    brush("canal_water.dds", lambda y, x: smoothstep(water - 2, water + 14, y) * lerp(0.5, 0.3, smoothstep(water, PICTURE_H, y)))
+    brush("neon_sign.dds", lambda y, x: soft_box(y, x, ny, nx, NEON_HALF[1], NEON_HALF[0], 40))
+    brush("canal_water.dds", lambda y, x: smoothstep(water - 2, water + 14, y) * lerp(0.45, 0.25, smoothstep(water, PICTURE_H, y)))
 
 
 if __name__ == "__main__":

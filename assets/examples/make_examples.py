@@ -177,14 +177,22 @@ def sky_effects():
                 sprite_level(6, 640, s.picture("fog.png"), transparency=55, colour=colour(0xF0, 0xD0, 0xD8),
                              alpha_speed=0.05, alpha=(0.2, 0.8))]
                + view("Mist", (0.0, 1.0, 0.6, 0.78)))
+    # The sun is behind the big cloud: the rays start at its base (a ray is as tall as the picture
+    # and centred at half the region's height, so a region 1.6 pictures tall puts its top there).
     rays = item([{"class": "DS_GodRayConstructor", "version": 1, "rayAngle": 100},
                  sprite_level(6, 200, s.picture("god_ray.png"), transparency=50, blend=1,
                               colour=colour(0xFF, 0xD0, 0x90), alpha_speed=0.1, alpha=(0.0, 0.6))]
-                + view("Sun rays", (0.05, 0.55, 0.0, 1.0)))
+                + view("Sun rays", (0.1, 0.48, 0.0, 1.6)))
+    # Bolts run from the storm's base to the horizon: the region is exactly one bolt tall.
     lightning = item([{"class": "DS_LightingConstructor", "version": 1},
-                      sprite_level(2, 520, s.picture("lightning.png"), blend=1)]
-                     + view("Lightning", (0.6, 0.97, 0.05, 0.62), spare=True))
-    s.write(light, [glints, fog, rays, lightning])
+                      sprite_level(2, 330, s.picture("lightning.png"), blend=1)]
+                     + view("Lightning", (0.62, 0.97, 0.39, 0.7), spare=True))
+    # Flashes inside the storm cloud light it up from within.
+    sheet = item([{"class": "DS_LightingConstructor", "version": 1},
+                  sprite_level(1, 640, s.picture("fire_glow.png", "flame"), transparency=45, blend=1,
+                               colour=colour(0xB0, 0xC0, 0xFF))]
+                 + view("Sheet lightning", (0.62, 0.98, 0.1, 0.4), spare=True))
+    s.write(light, [glints, fog, rays, sheet, lightning])
 
 
 def garden():

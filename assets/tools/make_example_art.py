@@ -369,40 +369,74 @@ def night_city():
 
 
 # ---------------------------------------------------------------- sky effects
-def cloud_layer(rng, img, cover, shadow, lit, light, light_dir=(1, 1), cells=(5, 9), edge=(0.45, 0.72)):
-    """Paints fractal clouds where cover (0..1) asks for them. Relief shading from the noise's
-    slope towards light_dir, plus light (0..1) for the glow of the sun behind them."""
-    n = paint.fbm(rng, H, W, cells[0], cells[1], 7, 0.55)
-    n = n / (2.5 * n.std()) * 0.5 + 0.5
-    density = smoothstep(edge[0], edge[1], 0.55 * cover + 0.45 * n)
-    dy, dx = light_dir
-    soft = blur(n, 5)
-    relief = soft - np.roll(np.roll(soft, dy * 10, axis=0), dx * 10, axis=1)
-    # Thin edges let the light through; thick middles stay in their own shadow.
-    shade = np.clip(0.4 + 4.0 * relief + light * (1.4 - 1.2 * density), 0, 1)
-    colour = lerp(shadow, lit, shade[..., None])
-    return lerp(img, colour, density[..., None])
+def cumulus(rng, img, cx, base, width, height, body, lit, sun, shadow_depth=0.55, puffs=160):
+    """Paints a heaped cloud: round billows piled into a dome over a flat base from cx - width/2
+    to cx + width/2, up to height above base. Each pixel takes the nearest billow's surface:
+    faces turned to the sun (unit vector: across, up, towards the viewer) take the lit colour,
+    thin edges glow when the sun is behind, the underside sinks into shadow."""
+    billows = []
+    for _ in range(puffs):
+        t = rng.uniform(-1, 1)
+        dome = height * (1 - t * t) ** 0.6
+        r = height * rng.uniform(0.07, 0.26) * (0.55 + 0.45 * (1 - t * t))
+        billows.append((cx + t * width / 2, base - rng.uniform(0.1, 1.0) * max(dome - r, 0) - r * 0.6, r))
+    x0, x1 = int(max(0, cx - width / 2 - height * 0.4)), int(min(W, cx + width / 2 + height * 0.4))
+    y0, y1 = int(max(0, base - height * 1.3)), int(min(H, base + 12))
+    yy, xx = np.mgrid[y0:y1, x0:x1] + 0.5
+    # Frayed edges: every billow is tested at a slightly wandering position.
+    fray = paint.lattice(rng)
+    wx = xx + 14 * paint.fbm_at(fray, xx / 40, yy / 40, 4)
+    wy = yy + 14 * paint.fbm_at(fray, xx / 40 + 50, yy / 40 + 50, 4)
+    front = np.full(yy.shape, -1e9)
+    nx, ny, nz = np.zeros(yy.shape), np.zeros(yy.shape), np.zeros(yy.shape)
+    for bx, by, r in sorted(billows, key=lambda b: b[2]):
+        i0, i1 = int(max(y0, by - r - 20)) - y0, int(min(y1, by + r + 20)) - y0
+        j0, j1 = int(max(x0, bx - r - 20)) - x0, int(min(x1, bx + r + 20)) - x0
+        if i1 <= i0 or j1 <= j0:
+            continue
+        box = (slice(i0, i1), slice(j0, j1))
+        d2 = ((wx[box] - bx) ** 2 + (wy[box] - by) ** 2) / (r * r)
+        z = np.sqrt(np.clip(1 - d2, 0, 1)) * r + r * 0.5          # bigger billows stand nearer
+        take = (d2 < 1) & (z > front[box])
+        front[box] = np.where(take, z, front[box])
+        nx[box] = np.where(take, (wx[box] - bx) / r, nx[box])
+        ny[box] = np.where(take, (by - wy[box]) / r, ny[box])
+        nz[box] = np.where(take, np.sqrt(np.clip(1 - d2, 0, 1)), nz[box])
+    cover = blur((front > -1e9).astype(float), 4)
+    cover *= smoothstep(base + 8, base - 14, yy)                      # the flat base
+    detail = paint.fbm(rng, y1 - y0, x1 - x0, 10, 24, 4) * 0.5 + 0.5
+    cover = np.clip(cover * (0.85 + 0.3 * detail), 0, 1)
+    nx, ny, nz = blur(nx, 5), blur(ny, 5), blur(nz, 5)
+    lambert = np.clip(nx * sun[0] + ny * sun[1] + nz * sun[2], 0, 1)
+    rim = (1 - nz) ** 3 * max(0.0, -sun[2])                         # edges lit from behind
+    under = smoothstep(base - height * 0.9, base, yy) * shadow_depth
+    shade = np.clip(0.25 + 0.85 * lambert + 1.2 * rim - under + 0.12 * (detail - 0.5), 0, 1.3)
+    colour = lerp(body, lit, np.clip(shade, 0, 1)[..., None]) + np.clip(shade - 1, 0, None)[..., None] * lit
+    img[y0:y1, x0:x1] = lerp(img[y0:y1, x0:x1], colour, cover[..., None])
+    return img
 
 
 def evening_sky():
     rng = np.random.default_rng(106)
     yy, xx = paint.grid(H, W)
     horizon = int(0.70 * H)
-    img = paint.vertical_gradient(H, W, [(0, rgb("#1a2050")), (0.3, rgb("#4a4a88")),
-                                         (0.55, rgb("#c07a86")), (0.7, rgb("#ffb070")), (1, rgb("#ffb070"))])
-    sun_x, sun_y = 0.27 * W, 0.30 * H
-    img += glow(yy, xx, sun_y, sun_x, 420, 1.2)[..., None] * rgb("#ffb060") * 0.55
-    # A big cloud hiding the sun, lit at its edges; a dark storm on the right.
-    sun_light = glow(yy, xx, sun_y, sun_x, 260)
-    cover = np.exp(-(((xx - sun_x) / 600) ** 2 + ((yy - sun_y + 20) / 210) ** 2))
-    img = cloud_layer(rng, img, cover, rgb("#4a3458"), rgb("#ffd8a0"), sun_light, (1, 0))
-    cover = np.exp(-(((xx - 0.82 * W) / 600) ** 2 + ((yy - 0.22 * H) / 300) ** 2))
-    img = cloud_layer(rng, img, cover, rgb("#1e1e34"), rgb("#7a6a92"), 0.25 * (1 - smoothstep(0, 0.4 * H, yy)), (1, -1))
-    rain = (1 - smoothstep(0.5 * H, horizon, yy)) * smoothstep(0.38 * H, 0.5 * H, yy)
-    rain *= np.exp(-((xx - 0.80 * W) / 280) ** 2) * (0.6 + 0.4 * paint.fbm(rng, H, W, 2, 50, 2))
-    img = lerp(img, rgb("#3a3650"), np.clip(rain, 0, 1)[..., None] * 0.45)
-    streaks = paint.clouds(rng, H, W, 16, 3, cover=0.3) * smoothstep(0.45 * H, 0.6 * H, yy) * (1 - smoothstep(0.64 * H, horizon, yy))
-    img = lerp(img, rgb("#d88a78"), streaks[..., None] * 0.5)
+    img = paint.vertical_gradient(H, W, [(0, rgb("#1c2252")), (0.3, rgb("#4a4a88")),
+                                         (0.55, rgb("#b47a90")), (0.7, rgb("#f0a47c")), (1, rgb("#f0a47c"))])
+    # The sun stands behind the big cloud on the left: a glow round it, a bright lining on the
+    # cloud's edges, and (drawn by the scene) rays falling from its base to the sea.
+    sun_x, sun_y = 0.28 * W, 0.24 * H
+    img += glow(yy, xx, sun_y, sun_x, 420, 1.1)[..., None] * rgb("#ffb060") * 0.6
+    img += glow(yy, xx, sun_y, sun_x, 90)[..., None] * rgb("#fff0c8") * 0.8
+    # Thin high streaks of cloud, lit from below by the low light.
+    streaks = paint.clouds(rng, H, W, 18, 3, cover=0.3) * smoothstep(0.42 * H, 0.55 * H, yy) * (1 - smoothstep(0.62 * H, horizon, yy))
+    img = lerp(img, rgb("#e0907a"), streaks[..., None] * 0.45)
+    img = cumulus(rng, img, 0.55 * W, 0.47 * H, 700, 190, rgb("#6a4c70"), rgb("#ffc89a"), (-0.7, 0.4, -0.6), 0.4, 90)
+    img = cumulus(rng, img, sun_x + 40, 0.38 * H, 1000, 330, rgb("#4c3a60"), rgb("#ffe0b0"), (-0.15, 0.5, -0.85), 0.5)
+    # The storm on the right: towering, dark, a curtain of rain below it to the horizon.
+    img = cumulus(rng, img, 0.80 * W, 0.40 * H, 900, 400, rgb("#1e1e34"), rgb("#8a7aa0"), (-0.8, 0.5, -0.3), 0.65, 220)
+    rain = (1 - smoothstep(0.55 * H, horizon, yy)) * smoothstep(0.38 * H, 0.44 * H, yy)
+    rain *= np.exp(-((xx - 0.80 * W) / 300) ** 2) * (0.6 + 0.4 * paint.fbm(rng, H, W, 2, 50, 2))
+    img = lerp(img, rgb("#3a3650"), np.clip(rain, 0, 1)[..., None] * 0.5)
     # Headlands with mist at their feet, then the sea with the sun's path.
     left = paint.ridge_line(rng, W, horizon, 90, 4, sharp=False) + 200 * smoothstep(0.15 * W, 0.35 * W, np.arange(W))
     right = paint.ridge_line(rng, W, horizon, 60, 5, sharp=False) + 200 * smoothstep(0.78 * W, 0.62 * W, np.arange(W))

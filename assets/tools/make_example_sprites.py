@@ -4,7 +4,7 @@ assets/examples/<scene>/ (RGBA PNG unless said otherwise; white sprites take the
 
    sky_effects/god_ray.png     64x256   a soft light shaft, brightest at the top
    sky_effects/fog.png         256x256  a frayed patch of mist
-   sky_effects/lightning.png   256x512  a forked bolt with its glow (drawn additively)
+   sky_effects/lightning.png   256x512  a forked bolt from the top edge to the bottom edge, with its glow
    sky_effects/sparkle.png     64x64    a four-pointed glint
    glass_ball/snowflake.png    32x32    a soft flake
    flame/ember.png             32x32    a glowing spark: a hot core in a soft halo
@@ -68,22 +68,27 @@ def fog():
 
 
 def lightning():
+    """A forked bolt from the top edge (inside the cloud) down to the bottom edge (where it
+    strikes), with its glow; the top fades into the cloud."""
     rng = np.random.default_rng(302)
     h, w = 512, 256
 
     def branch(d, s, x, y, length, width, depth):
         pts = [(x, y)]
-        for _ in range(int(length / 18)):
-            x = float(np.clip(x + rng.normal(0, 9), 12, w - 12))
-            y += rng.uniform(12, 24)
-            pts.append((x, y))
-            if depth < 2 and rng.random() < 0.12:
-                branch(d, s, x, y, length * rng.uniform(0.2, 0.4), width * 0.55, depth + 1)
-        d.line([(px * s, py * s) for px, py in pts], fill=255, width=max(1, int(width * s)), joint="curve")
+        end = min(h + 4.0, y + length)
+        while y < end:
+            x = float(np.clip(x + rng.normal(0, 8), 16, w - 16))
+            y += rng.uniform(10, 22)
+            pts.append((x, min(y, end)))
+            if depth < 2 and y < end - 60 and rng.random() < 0.1:
+                branch(d, s, x, y, length * rng.uniform(0.15, 0.35), width * 0.5, depth + 1)
+        taper = max(1, int(width * s))
+        d.line([(px * s, py * s) for px, py in pts], fill=255, width=taper, joint="curve")
 
-    core = paint.shape_mask(h, w, lambda d, s: branch(d, s, w / 2, 4.0, h - 20, 3.2, 0), 4)
-    halo = np.clip(blur(core, 4) * 3 + blur(core, 14) * 2, 0, 1)
-    alpha = np.clip(core + halo * 0.6, 0, 1)
+    core = paint.shape_mask(h, w, lambda d, s: branch(d, s, w / 2, -4.0, h + 8, 5.0, 0), 4)
+    halo = np.clip(blur(core, 4) * 3 + blur(core, 16) * 2.5, 0, 1)
+    yy, _ = paint.grid(h, w)
+    alpha = np.clip(core + halo * 0.6, 0, 1) * smoothstep(0, 0.12 * h, yy)
     colour = lerp(rgb("#8aa8ff"), rgb("#ffffff"), np.clip(core + 0.3 * halo, 0, 1)[..., None])
     paint.save_png(np.concatenate([colour, alpha[..., None]], -1), path("sky_effects", "lightning.png"))
 

@@ -11,13 +11,15 @@ Colours follow the document's conventions: lights store red in the low byte, spr
 0x00BBGGRR as well.
 """
 import os
+import random
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 from scene_json import (LIB, SceneSource, document, item, link, slide, sprite_level,  # noqa: E402
                         view_level)
-from make_example_art import CLOCK_CENTRE, CLOCK_SIZE, WATERLINE, H as PICTURE_H  # noqa: E402
+from make_example_art import (BIRDHOUSE_FOOT, CLOCK_CENTRE, CLOCK_SIZE, WATERING_CAN_FOOT, WATERLINE,  # noqa: E402
+                              H as PICTURE_H)
 
 PICTURE = (1920, 1080)
 FILE_ID = 1735689600             # the id of every example file link (the files' "modification time")
@@ -209,27 +211,35 @@ def garden():
                 sprite_level(1, size, image)]
 
     # Every flower starts upright and sways on its own clock: the speeds differ a little, so the
-    # bed soon moves like a breeze passing through rather than in step.
+    # bed soon moves like a breeze passing through rather than in step. They grow in loose drifts
+    # of one kind, the ones further back smaller and standing higher; nearer ones are drawn later.
+    rng = random.Random(7)
+    kinds = ("tulip_red.png", "tulip_yellow.png", "daisy.png")
+    plants = []
+    for drift, (x0, x1) in enumerate(((20, 300), (280, 560), (540, 820), (790, 1040))):
+        kind = kinds[drift % 3] if drift != 3 else kinds[0]
+        for _ in range(5):
+            back = rng.random()
+            x = rng.uniform(x0, x1)
+            bottom = 930 + (1 - back) * 140 + rng.uniform(-10, 10)
+            size = (210 + 110 * (1 - back)) * rng.uniform(0.9, 1.1)
+            plants.append((bottom, x, size, kind))
     flowers = []
-    for i, (x, bottom, size, file, sway, speed) in enumerate(
-            ((90, 1040, 280, "tulip_red.png", 4.0, 47), (200, 1062, 300, "tulip_yellow.png", 4.5, 55),
-             (310, 1032, 250, "daisy.png", 5.0, 61), (420, 1056, 290, "tulip_red.png", 3.5, 43),
-             (530, 1036, 260, "daisy.png", 4.5, 58), (640, 1060, 300, "tulip_yellow.png", 4.0, 50),
-             (750, 1032, 250, "tulip_red.png", 5.0, 64), (860, 1052, 270, "daisy.png", 3.5, 45),
-             (960, 1042, 240, "tulip_yellow.png", 5.0, 53))):
-        flowers.append(item([{"class": "DS_FlowerConstructor", "version": 1, "swayAngle": sway}]
-                            + placed(s.picture(file), x, bottom, size, 2.5)
-                            + view(f"Flower {i + 1}", speed=speed)))
-    birdhouse = item(placed(s.picture("birdhouse.png"), 1650, 880, 420, 2.2) + view("Birdhouse"))
-    can = item(placed(s.picture("watering_can.png"), 1120, 1010, 150, 0.75) + view("Watering can"))
+    for i, (bottom, x, size, file) in enumerate(sorted(plants)):
+        flowers.append(item([{"class": "DS_FlowerConstructor", "version": 1, "swayAngle": round(rng.uniform(3.0, 5.0), 1)}]
+                            + placed(s.picture(file), round(x), round(bottom), round(size), 2.5)
+                            + view(f"Flower {i + 1}", speed=rng.randint(42, 64))))
+    birdhouse = item(placed(s.picture("birdhouse.png"), *BIRDHOUSE_FOOT, 420, 2.2) + view("Birdhouse"))
+    can = item(placed(s.picture("watering_can.png"), *WATERING_CAN_FOOT, 150, 0.75) + view("Watering can"))
 
     def butterfly(name, wing):
         return item([{"class": "DS_ButterflyConstructor", "version": 1, "bodyTexture": s.module_picture(6),
                       "bodyMesh": s.module_model("DDS", 68), "reservedA": 50, "reservedB": 50},
-                     {"class": "DS_3D_Obj_Ctrl", "version": 1, "count": 1, "size": 80,
-                      "texture": s.module_picture(wing), "mesh": s.module_model("DDS", 69)}]
+                     {"class": "DS_3D_Obj_Ctrl", "version": 1, "count": 1, "size": 170,
+                      "texture": s.picture(wing), "mesh": s.module_model("DDS", 69)}]
                     + view(name, (0.0, 0.7, 0.5, 0.9), spare=True))
-    s.write(light, [butterfly("Monarch butterfly", 64), butterfly("Orange sulphur", 67)] + flowers + [can, birdhouse])
+    s.write(light, [butterfly("Monarch butterfly", "monarch_wings.png"), butterfly("Orange sulphur", "sulphur_wings.png")]
+            + flowers + [can, birdhouse])
 
 
 def falling_leaves():

@@ -382,27 +382,8 @@ def cumulus(rng, img, cx, base, width, height, body, lit, sun, shadow_depth=0.55
         billows.append((cx + t * width / 2, base - rng.uniform(0.1, 1.0) * max(dome - r, 0) - r * 0.6, r))
     x0, x1 = int(max(0, cx - width / 2 - height * 0.4)), int(min(W, cx + width / 2 + height * 0.4))
     y0, y1 = int(max(0, base - height * 1.3)), int(min(H, base + 12))
-    yy, xx = np.mgrid[y0:y1, x0:x1] + 0.5
-    # Frayed edges: every billow is tested at a slightly wandering position.
-    fray = paint.lattice(rng)
-    wx = xx + 14 * paint.fbm_at(fray, xx / 40, yy / 40, 4)
-    wy = yy + 14 * paint.fbm_at(fray, xx / 40 + 50, yy / 40 + 50, 4)
-    front = np.full(yy.shape, -1e9)
-    nx, ny, nz = np.zeros(yy.shape), np.zeros(yy.shape), np.zeros(yy.shape)
-    for bx, by, r in sorted(billows, key=lambda b: b[2]):
-        i0, i1 = int(max(y0, by - r - 20)) - y0, int(min(y1, by + r + 20)) - y0
-        j0, j1 = int(max(x0, bx - r - 20)) - x0, int(min(x1, bx + r + 20)) - x0
-        if i1 <= i0 or j1 <= j0:
-            continue
-        box = (slice(i0, i1), slice(j0, j1))
-        d2 = ((wx[box] - bx) ** 2 + (wy[box] - by) ** 2) / (r * r)
-        z = np.sqrt(np.clip(1 - d2, 0, 1)) * r + r * 0.5          # bigger billows stand nearer
-        take = (d2 < 1) & (z > front[box])
-        front[box] = np.where(take, z, front[box])
-        nx[box] = np.where(take, (wx[box] - bx) / r, nx[box])
-        ny[box] = np.where(take, (by - wy[box]) / r, ny[box])
-        nz[box] = np.where(take, np.sqrt(np.clip(1 - d2, 0, 1)), nz[box])
-    cover = blur((front > -1e9).astype(float), 4)
+    yy, xx, cover, nx, ny, nz = paint.billow_heap(rng, billows, (x0, y0, x1, y1), 14, 40)
+    cover = blur(cover, 4)
     cover *= smoothstep(base + 8, base - 14, yy)                      # the flat base
     detail = paint.fbm(rng, y1 - y0, x1 - x0, 10, 24, 4) * 0.5 + 0.5
     cover = np.clip(cover * (0.85 + 0.3 * detail), 0, 1)
@@ -454,45 +435,160 @@ def evening_sky():
     save(vignette(img, 0.25), "sky_effects", "evening_sky.jpg", rng)
 
 
+# ---------------------------------------------------------------- trees
+def tree(rng, img, x, base, height, spread, leaf, light, haze=None, haze_amount=0.0, bark=rgb("#3a2a20"), crown=0.8):
+    """Paints a broadleaf tree standing at (x, base), height pixels tall, its crown spread pixels
+    wide: a tapering trunk forking into the crown, and the crown a heap of leafy billows lit from
+    light (unit vector: across, up, towards the viewer). Leaf clusters catch the light on their
+    own, the inside and underside of the crown sink into shadow, the outline frays into clusters.
+    leaf = (shadow, middle, lit) colours; far trees fade into haze by haze_amount; the crown
+    takes the top crown share of the height."""
+    rx, ry = spread / 2, (height * crown) / 2
+    cy = base - height + ry
+    # Trunk and the main boughs, mostly hidden by the crown.
+    trunk_w = max(2.0, spread * 0.06)
+    fork = cy + ry * 0.35
+
+    def wood(d, s):
+        d.polygon([((x - trunk_w) * s, base * s), ((x - trunk_w * 0.55) * s, fork * s),
+                   ((x + trunk_w * 0.55) * s, fork * s), ((x + trunk_w) * s, base * s)], fill=255)
+        for k in range(3):
+            tx, ty = x + rng.uniform(-0.6, 0.6) * rx, cy - rng.uniform(0.0, 0.6) * ry
+            d.line([(x * s, fork * s), (tx * s, ty * s)], fill=255, width=max(1, int(trunk_w * 0.7 * s)))
+    x0, x1 = int(max(0, x - rx * 1.25)), int(min(W, x + rx * 1.25))
+    y0, y1 = int(max(0, cy - ry * 1.3)), int(min(H, base + 2))
+    if x1 <= x0 or y1 <= y0:
+        return img
+    sub = img[y0:y1, x0:x1]
+    trunk = paint.shape_mask(y1 - y0, x1 - x0, lambda d, s: wood(_Shifted(d, -x0 * s, -y0 * s), s), 3)
+    tyy, txx = np.mgrid[y0:y1, x0:x1] + 0.5
+    round_side = np.clip((txx - x) / trunk_w, -1, 1) * np.sign(light[0] or 1.0)
+    bark_colour = bark * (0.55 + 0.5 * np.clip(round_side, 0, 1) + 0.1 * light[1])[..., None]
+    sub = lerp(sub, bark_colour, trunk[..., None])
+    # The crown.
+    billows = []
+    for _ in range(int(26 + spread / 12)):
+        a, d = rng.uniform(0, 2 * np.pi), np.sqrt(rng.uniform(0, 1))
+        r = rx * rng.uniform(0.22, 0.42)
+        bx = x + (rx - r * 0.7) * d * np.cos(a)
+        by = cy + (ry - r * 0.7) * d * np.sin(a)
+        billows.append((bx, by, r))
+    fray = max(2.0, spread * 0.025)
+    yy, xx, cover, nx, ny, nz = paint.billow_heap(rng, billows, (x0, y0, x1, y1), fray, max(4.0, spread * 0.05))
+    nx, ny, nz = blur(nx, 3), blur(ny, 3), blur(nz, 3)
+    cell = max(4.0, spread * 0.06)
+    ax, ay, ah = paint.clumps(rng, yy, xx, cell)
+    bx_, by_, bh = paint.clumps(rng, yy, xx, cell * 0.45)
+    cx_, cy_, height_ = 0.7 * ax + 0.3 * bx_, 0.7 * ay + 0.3 * by_, 0.7 * ah + 0.3 * bh
+    edge = 1 - smoothstep(0.05, 0.45, nz)
+    cover = cover * (1 - edge * (1 - smoothstep(0.15, 0.45, height_)))
+    cover = blur(cover, 0.7)
+    mx, my = nx + 0.8 * cx_, ny + 0.8 * cy_
+    mz = np.sqrt(np.clip(1 - np.clip(mx * mx + my * my, 0, 0.95), 0.05, 1)) + 0.3
+    norm = np.sqrt(mx * mx + my * my + mz * mz)
+    lambert = np.clip((mx * light[0] + my * light[1] + mz * light[2]) / norm, 0, 1)
+    lambert += 0.3 * np.clip((0.5 * my + 0.85 * mz) / norm, 0, 1)     # the sky's light from above and in front
+    rim = (1 - nz) ** 2 * max(0.0, -light[2]) * height_
+    depth = 0.5 + 0.5 * height_                                     # between clusters lies shadow
+    low = smoothstep(cy - ry * 0.2, cy + ry, yy) * 0.35              # the underside
+    shade = np.clip((0.15 + 0.85 * lambert) * depth - low + 0.9 * rim, 0, 1)
+    colour = lerp(leaf[0], leaf[1], smoothstep(0.0, 0.55, shade)[..., None])
+    colour = lerp(colour, leaf[2], smoothstep(0.5, 1.0, shade)[..., None])
+    if haze is not None:
+        colour = lerp(colour, haze, haze_amount)
+        sub = lerp(sub, lerp(sub, haze, haze_amount), trunk[..., None])
+    img[y0:y1, x0:x1] = lerp(sub, colour, cover[..., None])
+    return img
+
+
+class _Shifted:
+    """An ImageDraw whose shapes are moved by (dx, dy) supersampled pixels (to draw in a box)."""
+
+    def __init__(self, d, dx, dy):
+        self.d, self.dx, self.dy = d, dx, dy
+
+    def polygon(self, pts, **kw):
+        self.d.polygon([(px + self.dx, py + self.dy) for px, py in pts], **kw)
+
+    def line(self, pts, **kw):
+        self.d.line([(px + self.dx, py + self.dy) for px, py in pts], **kw)
+
+    def ellipse(self, box, **kw):
+        x0, y0, x1, y1 = box
+        self.d.ellipse([x0 + self.dx, y0 + self.dy, x1 + self.dx, y1 + self.dy], **kw)
+
+
+def ground_shadow(img, x, y, rx, ry, strength, dx=0.0):
+    """Darkens a soft ellipse of ground at (x + dx, y)."""
+    yy, xx = paint.grid(H, W)
+    shade = np.exp(-(((xx - x - dx) / rx) ** 2 + ((yy - y) / ry) ** 2) * 2)
+    return img * (1 - strength * shade)[..., None]
+
+
 # ---------------------------------------------------------------- garden
+BED_TOP = 0.80               # fraction of the height where the flower bed starts
+BIRDHOUSE_FOOT = (1650, 880)
+WATERING_CAN_FOOT = (1120, 1010)
+
+
 def garden():
     rng = np.random.default_rng(107)
     yy, xx = paint.grid(H, W)
-    img = paint.vertical_gradient(H, W, [(0, rgb("#5b95d6")), (0.4, rgb("#a8cdef")), (1, rgb("#a8cdef"))])
-    puffs = paint.clouds(rng, H, W, 4, 8, 0.2) * (1 - smoothstep(0.1 * H, 0.35 * H, yy))
-    img = lerp(img, rgb("#ffffff"), puffs[..., None] * 0.8)
-    # Trees behind the hedge: heaped crowns in several greens, lit from the upper left.
-    for layer, (base, low, high, colour) in enumerate(((0.56, 330, 500, "#4f7a46"), (0.58, 260, 400, "#3d6b3a"))):
-        crowns = paint.tree_line(rng, H, W, base * H, low, high, spacing=(0.6, 1.0), conifer_share=0.1 if layer else 0.3)
-        leaf = paint.fbm(rng, H, W, 40, 70, 3)
-        crowns = smoothstep(0.35, 0.65, blur(crowns, 6) + 0.35 * leaf)    # leafy, frayed edges
-        light = np.clip(crowns - np.roll(np.roll(blur(crowns, 12), 18, axis=0), 12, axis=1), 0, 1)
-        body = rgb(colour) * (0.85 + 0.25 * leaf + 0.4 * light)[..., None]
-        img = lerp(img, body, crowns[..., None])
+    img = paint.vertical_gradient(H, W, [(0, rgb("#4f8ad0")), (0.45, rgb("#a8cdef")), (1, rgb("#c4dcf0"))])
+    img = cumulus(rng, img, 0.25 * W, 0.2 * H, 600, 150, rgb("#b8c4dc"), rgb("#ffffff"), (-0.5, 0.7, 0.5), 0.3, 90)
+    img = cumulus(rng, img, 0.78 * W, 0.14 * H, 420, 110, rgb("#b8c4dc"), rgb("#ffffff"), (-0.5, 0.7, 0.5), 0.3, 70)
+    sun = (-0.55, 0.55, 0.63)                                         # from the upper left, in front
+    # Trees behind the hedge: the far ones paler and bluer.
+    haze = rgb("#a8c4d8")
+    for k, (x, h, spread) in enumerate(((120, 430, 380), (420, 380, 330), (700, 470, 420), (1010, 400, 340),
+                                         (1290, 450, 400), (1560, 390, 330), (1830, 460, 400))):
+        tree(rng, img, x + rng.uniform(-30, 30), 0.52 * H, h, spread, (rgb("#1e3a1c"), rgb("#3e6a30"), rgb("#9ac060")),
+             sun, haze, 0.35, rgb("#4a4038"))
+    for x, h, spread in ((270, 360, 300), (860, 330, 280), (1440, 350, 300)):
+        tree(rng, img, x, 0.55 * H, h, spread, (rgb("#1a341a"), rgb("#3a6a2c"), rgb("#a8c868")), sun, haze, 0.18)
+    # The hedge: a wall of small leaf clusters, lit on top.
     hedge_top = 0.47 * H + 6 * paint.noise1d(rng, W, 30, 2)
-    hedge = paint.below(H, W, hedge_top, 2)
-    hedge_colour = lerp(rgb("#2f5a2a"), rgb("#4e8040"), (paint.fbm(rng, H, W, 40, 160, 3) * 0.5 + 0.5)[..., None])
-    hedge_colour *= (1.1 - 0.35 * smoothstep(0.47 * H, 0.6 * H, yy))[..., None]
+    hedge = paint.below(H, W, hedge_top, 2) * (1 - paint.below(H, W, np.full(W, 0.585 * H), 1))
+    lx, ly, lh = paint.clumps(rng, yy, xx, 7)
+    mx, my, mh = paint.clumps(rng, yy, xx, 19)
+    hedge_shade = np.clip(0.4 + 0.5 * ((lx + mx) * sun[0] + (ly + my) * sun[1]) + 0.15 * lh + 0.2 * mh, 0, 1)
+    hedge_shade *= 1.05 - 0.4 * smoothstep(0.48 * H, 0.585 * H, yy)
+    hedge_colour = lerp(rgb("#1c3a18"), rgb("#6a9a44"), hedge_shade[..., None])
     img = lerp(img, hedge_colour, hedge[..., None])
-    # Lawn with mowing stripes, a gravel path curving away, and a flower bed in front.
-    lawn_top = 0.58 * H
+    # Lawn with mowing stripes and a gravel path curving away.
+    lawn_top = 0.585 * H
     lawn = paint.below(H, W, np.full(W, lawn_top), 2)
     depth = np.clip((yy - lawn_top) / (H - lawn_top), 0, 1)
-    stripes = (np.floor((xx - W / 2) / (120 + 500 * depth) + 0.5) % 2)
-    grass = lerp(rgb("#5f9a3c"), rgb("#79b04a"), (0.35 * stripes + 0.4 * (paint.fbm(rng, H, W, 60, 120, 3) * 0.5 + 0.5))[..., None])
-    grass *= (0.85 + 0.2 * depth)[..., None]
+    stripes = smoothstep(0.3, 0.7, np.abs(((xx - W / 2) / (120 + 500 * depth)) % 2 - 1))
+    turf = paint.fbm(rng, H, W, 40, 80, 3) * 0.5 + 0.5
+    grass = lerp(rgb("#4f8a32"), rgb("#7ab44c"), (0.3 * stripes + 0.35 * turf + 0.2)[..., None])
+    grass *= (0.9 + 0.15 * depth)[..., None]
+    grass *= (1 - 0.25 * (1 - smoothstep(lawn_top, lawn_top + 40, yy)))[..., None]    # the hedge's shade
     img = lerp(img, grass, lawn[..., None])
     centre = 0.62 * W + 260 * np.sin(depth * 2.2) - 120 * depth
     path_half = 30 + 260 * depth ** 1.3
     path = (1 - smoothstep(path_half - 3, path_half + 3, np.abs(xx - centre))) * lawn
-    gravel = lerp(rgb("#b8a888"), rgb("#e0d4b8"), (paint.fbm(rng, H, W, 200, 300, 2) * 0.5 + 0.5)[..., None])
+    px_, py_, ph = paint.clumps(rng, yy, xx, 3 + 6 * depth)
+    gravel = lerp(rgb("#a89878"), rgb("#e8dcc0"), np.clip(0.5 + 0.5 * (px_ * sun[0] + py_ * sun[1]) * ph, 0, 1)[..., None])
     img = lerp(img, gravel, path[..., None])
-    bed_top = 0.86 * H + 8 * paint.noise1d(rng, W, 4, 2)
-    bed_end = 0.52 * W + 60 * np.sqrt(np.clip((yy - 0.86 * H) / (0.14 * H), 0, 1))   # rounded end
+    # The birdhouse's post stands in a tuft of grass and throws a shadow to the right.
+    fx, fy = BIRDHOUSE_FOOT
+    img = ground_shadow(img, fx, fy + 4, 70, 9, 0.45, dx=45)
+    img = ground_shadow(img, fx, fy, 22, 6, 0.4)
+    cx, cy = WATERING_CAN_FOOT
+    img = ground_shadow(img, cx, cy + 2, 80, 10, 0.4, dx=30)
+    # The flower bed: dark crumbly soil under a low carpet of leaves, edged with a stone kerb.
+    bed_top = BED_TOP * H + 8 * paint.noise1d(rng, W, 4, 2)
+    bed_end = 0.55 * W + 70 * np.sqrt(np.clip((yy - BED_TOP * H) / ((1 - BED_TOP) * H), 0, 1))
     bed = paint.below(H, W, bed_top, 2) * (1 - smoothstep(bed_end - 3, bed_end + 3, xx))
-    soil = lerp(rgb("#3a2a1c"), rgb("#5a4230"), (paint.fbm(rng, H, W, 80, 160, 3) * 0.5 + 0.5)[..., None])
-    img = lerp(img, soil, bed[..., None])
-    img = lerp(img, rgb("#d8d0c0"), np.clip(paint.below(H, W, bed_top - 5, 1) - paint.below(H, W, bed_top, 1), 0, 1)[..., None] * bed.max(axis=0)[None, :, None] * 0.6)
+    sx, sy, sh = paint.clumps(rng, yy, xx, 5)
+    soil = lerp(rgb("#2a1e14"), rgb("#5a4230"), np.clip(0.4 + 0.5 * (sx * sun[0] + sy * sun[1]) * sh, 0, 1)[..., None])
+    gx, gy, gh = paint.clumps(rng, yy, xx, 11)
+    foliage = smoothstep(0.02, 0.25, gh) * smoothstep(-0.75, -0.45, paint.fbm(rng, H, W, 6, 12, 3))
+    leafy = lerp(rgb("#1e4018"), rgb("#6aa040"), np.clip(0.3 + 0.7 * (gx * sun[0] + gy * sun[1] + 0.4) * gh, 0, 1)[..., None])
+    img = lerp(img, lerp(soil, leafy, foliage[..., None]), bed[..., None])
+    kerb = np.clip(paint.below(H, W, bed_top - 6, 1) - paint.below(H, W, bed_top + 2, 1), 0, 1) * bed.max(axis=0)[None, :]
+    img = lerp(img, rgb("#d8d0c0") * (0.8 + 0.2 * turf)[..., None], kerb[..., None] * 0.9)
     save(vignette(img, 0.2), "garden", "garden.jpg", rng)
 
 
@@ -501,48 +597,55 @@ def autumn_park():
     rng = np.random.default_rng(108)
     yy, xx = paint.grid(H, W)
     vx, vy = 0.5 * W, 0.52 * H                       # where the avenue meets the horizon
-    img = paint.vertical_gradient(H, W, [(0, rgb("#e8c48a")), (0.45, rgb("#fff0c8")), (1, rgb("#fff0c8"))])
-    img += glow(yy, xx, vy - 40, vx, 260)[..., None] * rgb("#fff4d8") * 0.5
-    # Ground: a leafy path running to the vanishing point between lawns of fallen leaves.
+    img = paint.vertical_gradient(H, W, [(0, rgb("#d8b488")), (0.45, rgb("#fff0c8")), (1, rgb("#fff0c8"))])
+    img += glow(yy, xx, vy - 40, vx, 260)[..., None] * rgb("#fff4d8") * 0.6
+    haze = rgb("#f6e2bc")
+    # Ground: a path running to the vanishing point between lawns strewn with fallen leaves, which
+    # grow finer with distance.
     ground = paint.below(H, W, np.full(W, vy), 2)
     depth = np.clip((yy - vy) / (H - vy), 0, 1)
     path = 1 - smoothstep(0.9, 1.1, np.abs(xx - vx) / (12 + 300 * depth))
-    leaves = smoothstep(0.45, 0.75, paint.fbm(rng, H, W, 300, 300, 3) * 0.5 + 0.5)
-    patches = paint.fbm(rng, H, W, 6, 10, 3) * 0.5 + 0.5
-    lawn = lerp(lerp(rgb("#4a5a26"), rgb("#8a6a2a"), patches[..., None]), rgb("#e08a30"), leaves[..., None] * 0.8)
-    lawn *= (0.8 + 0.2 * depth)[..., None]
-    walk = lerp(rgb("#c8ac84"), rgb("#e0a050"), (leaves * 0.6)[..., None]) * (0.85 + 0.2 * depth)[..., None]
-    img = lerp(img, lerp(lawn, walk, path[..., None]), ground[..., None])
-    # Two rows of trees receding: trunks and heaped crowns of leaves, nearer ones bigger, their
-    # inner sides lit by the low sun at the end of the avenue.
-    fray = paint.fbm(rng, H, W, 90, 160, 3)
-    clusters = paint.fbm(rng, H, W, 30, 55, 4) * 0.5 + 0.5
-    for k in range(9, -1, -1):
+    # Leaves lie on the ground plane: their pattern is laid out in ground coordinates, so it shrinks
+    # towards the horizon and fades to its average where it gets too fine to see.
+    below_horizon = np.maximum(yy - vy, 4.0)
+    gx_, gz_ = (xx - vx) * 500 / below_horizon, 1000 * 500 / below_horizon
+    lx, ly, lh = paint.clumps(rng, gz_, gx_, 14)
+    seen = smoothstep(0.05, 0.35, depth)
+    lh = lerp(0.45, lh, seen)
+    strewn = smoothstep(0.2, 0.5, lh) * smoothstep(-0.2, 0.4, paint.fbm(rng, H, W, 8, 14, 3))
+    hue = paint.fbm(rng, H, W, 30, 50, 2) * 0.5 + 0.5
+    fallen = lerp(rgb("#a83a18"), rgb("#f0a030"), hue[..., None]) * (0.75 + 0.35 * np.clip(0.5 - ly, 0, 1) * lh)[..., None]
+    grass = lerp(rgb("#5a6a2a"), rgb("#8a7a34"), (paint.fbm(rng, H, W, 6, 10, 3) * 0.5 + 0.5)[..., None])
+    lawn = lerp(grass, fallen, strewn[..., None] * 0.85)
+    walk = lerp(rgb("#c8ac84"), fallen, (strewn * 0.35)[..., None])
+    floor = lerp(lawn, walk, path[..., None]) * (0.8 + 0.25 * depth)[..., None]
+    floor = lerp(floor, haze, ((1 - depth) ** 4 * 0.6)[..., None])
+    img = lerp(img, floor, ground[..., None])
+    # Two rows of trees receding, nearest last. The low sun at the avenue's end lights them from
+    # behind: bright rims, and long shadows running from each trunk towards the viewer.
+    rows = []
+    for k in range(11, -1, -1):
+        z = 1 / (1 + k * 0.5)                     # 1 nearest
         for side in (-1, 1):
-            z = 1 / (1 + k * 0.55)                     # 1 nearest
-            x = vx + side * (60 + 620 * z)
-            base = vy + 480 * z
-            trunk_h, trunk_w = 470 * z, 30 * z
-            trunk = paint.shape_mask(H, W, lambda d, s: d.polygon([((x - trunk_w) * s, base * s), ((x - trunk_w * 0.6) * s, (base - trunk_h) * s),
-                                                                   ((x + trunk_w * 0.6) * s, (base - trunk_h) * s), ((x + trunk_w) * s, base * s)], fill=255), 2)
-            img = lerp(img, lerp(rgb("#2a1a12"), rgb("#8a7060"), 1 - z), trunk[..., None])
-            blobs = []
-            for _ in range(10):
-                blobs.append((x + rng.uniform(-1.0, 1.0) * 300 * z, base - trunk_h - rng.uniform(-0.2, 0.5) * 280 * z,
-                              rng.uniform(0.55, 0.95) * 260 * z))
-            crown = paint.shape_mask(H, W, lambda d, s: [d.ellipse([(cx - r) * s, (cy - r) * s, (cx + r) * s, (cy + r) * s], fill=255)
-                                                         for cx, cy, r in blobs], 1)
-            crown = smoothstep(0.4, 0.6, blur(crown, 3 + 6 * z) + 0.3 * fray)
-            top = min(cy - r for _, cy, r in blobs)
-            height = max(cy + r for _, cy, r in blobs) - top
-            hue = rng.uniform(0, 1)
-            base_colour = lerp(rgb("#a8361a"), rgb("#e89a28"), hue)
-            shade = (1.15 - 0.45 * np.clip((yy - top) / height, 0, 1)) * (0.7 + 0.5 * clusters)
-            inner = np.clip(-side * (xx - x) / (300 * z), 0, 1)
-            colour = base_colour * shade[..., None] + (inner * clusters)[..., None] * rgb("#ffd070") * 0.35
-            colour = lerp(colour, rgb("#f0dcb0"), (1 - z) * 0.55)
-            img = lerp(img, colour, crown[..., None])
-    img += glow(yy, xx, 0.2 * H, 0.35 * W, 700)[..., None] * rgb("#ffd890") * 0.12
+            rows.append((z, side, vx + side * (70 + 700 * z), vy + 470 * z))
+    for z, side, x, base in rows:
+        spread = (230 + rng.uniform(-30, 40)) * 2 * z
+        dirx = (x - vx) / max(1.0, base - vy)
+        shadow_len = 600 * z
+        shade = paint.shape_mask(H, W, lambda d, s: d.polygon([((x - 14 * z) * s, base * s), ((x + 14 * z) * s, base * s),
+                                                               ((x + 14 * z + dirx * shadow_len * 1.6) * s, (base + shadow_len) * s),
+                                                               ((x - 14 * z + dirx * shadow_len * 1.3) * s, (base + shadow_len) * s)], fill=255), 2)
+        fade = np.clip(1 - (yy - base) / shadow_len, 0, 1)
+        img = img * (1 - 0.35 * blur(shade, 3 * z) * fade)[..., None]
+    for z, side, x, base in rows:
+        spread = (230 + rng.uniform(-30, 40)) * 2 * z
+        t = rng.uniform(0, 1)
+        leaf = (lerp(rgb("#5a1a0a"), rgb("#7a3a08"), t), lerp(rgb("#b83a12"), rgb("#d8781a"), t),
+                lerp(rgb("#ffa040"), rgb("#ffe070"), t))
+        light = (-side * 0.35, 0.35, -0.85)
+        tree(rng, img, x, base, 600 * z * rng.uniform(0.9, 1.1), spread, leaf, light, haze, (1 - z) * 0.6,
+             rgb("#3a2418"), crown=0.6)
+    img += glow(yy, xx, 0.2 * H, 0.35 * W, 700)[..., None] * rgb("#ffd890") * 0.1
     save(vignette(img, 0.3), "falling_leaves", "autumn_park.jpg", rng)
 
 

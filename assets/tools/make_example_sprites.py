@@ -12,6 +12,9 @@ assets/examples/<scene>/ (RGBA PNG unless said otherwise; white sprites take the
    garden/tulip_red.png, garden/tulip_yellow.png, garden/daisy.png
                                160x400  a flower on its stem; the stem's foot is the bottom edge
    garden/birdhouse.png        200x440  a birdhouse on its post
+   garden/monarch_wings.png, garden/sulphur_wings.png
+                               256x256  the module's butterfly wings at the size they are seen,
+                                        with smooth edges
    garden/watering_can.png     256x192
    falling_leaves/leaf.x                a leaf surface (6 x 6 vertices), cupped along its midrib
    falling_leaves/maple_leaf.png, falling_leaves/birch_leaf.png   256x256
@@ -235,6 +238,24 @@ def watering_can():
     save_premultiplied(p, "garden", "watering_can.png", SS)
 
 
+def garden_wings():
+    """The resource module's wing pictures (512x512, alpha in a few steps) halved with a softened
+    edge: a butterfly is seen a couple of hundred pixels wide, where the full-size picture's
+    stepped outline flickers as the wings beat."""
+    from PIL import Image
+    module = os.path.join(HERE, "..", "modules", "common_res.dll", "DDS")
+    for number, name in ((64, "monarch_wings.png"), (67, "sulphur_wings.png")):
+        src = np.asarray(Image.open(os.path.join(module, f"{number}.png")).convert("RGBA"), np.float64) / 255
+        a = blur(src[..., 3], 1.2)
+        p = np.concatenate([src[..., :3] * a[..., None], a[..., None]], -1)
+        p = paint.downsample(p, 2)
+        # Colour for the see-through texels from their neighbours, so filtering shows no dark rim.
+        spread = blur(p, 3)
+        straight = paint.unpremultiply(p)
+        filled = np.where(p[..., 3:] > 1e-3, straight[..., :3], spread[..., :3] / np.maximum(spread[..., 3:], 1e-4))
+        paint.save_png(np.concatenate([np.clip(filled, 0, 1), p[..., 3:]], -1), path("garden", name))
+
+
 # ---------------------------------------------------------------- falling leaves
 def leaf_mesh():
     n = 6
@@ -377,6 +398,7 @@ if __name__ == "__main__":
     daisy()
     birdhouse()
     watering_can()
+    garden_wings()
     leaf_mesh()
     leaf_picture("maple_leaf.png", maple_outline(), (rgb("#9a1a0a"), rgb("#e8501a"), rgb("#ffb030")), 331)
     leaf_picture("birch_leaf.png", birch_outline(), (rgb("#a87a10"), rgb("#f0c030"), rgb("#fff080")), 332)

@@ -265,6 +265,56 @@ def clouds(rng, h, w, cells_y, cells_x, cover=0.5, softness=0.35, octaves=6):
     return smoothstep(0.5 - cover, 0.5 - cover + softness, n * 0.5 + 0.5)
 
 
+def billow_heap(rng, billows, box, fray_px, fray_cell):
+    """A heap of round billows (x, y, r) inside box (x0, y0, x1, y1): every pixel takes the surface
+    of the billow standing nearest the viewer (bigger ones stand nearer), tested at a position
+    wandering by up to fray_px over fray_cell-pixel noise so the outline frays. Returns the box's
+    pixel grid (yy, xx), the coverage and the surface normal (nx across, ny up, nz to the viewer)."""
+    x0, y0, x1, y1 = box
+    yy, xx = np.mgrid[y0:y1, x0:x1] + 0.5
+    fray = lattice(rng)
+    wx = xx + fray_px * fbm_at(fray, xx / fray_cell, yy / fray_cell, 4)
+    wy = yy + fray_px * fbm_at(fray, xx / fray_cell + 50, yy / fray_cell + 50, 4)
+    front = np.full(yy.shape, -1e9)
+    nx, ny, nz = np.zeros(yy.shape), np.zeros(yy.shape), np.zeros(yy.shape)
+    pad = fray_px + 2
+    for bx, by, r in sorted(billows, key=lambda b: b[2]):
+        i0, i1 = int(max(y0, by - r - pad)) - y0, int(min(y1, by + r + pad)) - y0
+        j0, j1 = int(max(x0, bx - r - pad)) - x0, int(min(x1, bx + r + pad)) - x0
+        if i1 <= i0 or j1 <= j0:
+            continue
+        cell = (slice(i0, i1), slice(j0, j1))
+        d2 = ((wx[cell] - bx) ** 2 + (wy[cell] - by) ** 2) / (r * r)
+        z = np.sqrt(np.clip(1 - d2, 0, 1)) * r + r * 0.5
+        take = (d2 < 1) & (z > front[cell])
+        front[cell] = np.where(take, z, front[cell])
+        nx[cell] = np.where(take, (wx[cell] - bx) / r, nx[cell])
+        ny[cell] = np.where(take, (by - wy[cell]) / r, ny[cell])
+        nz[cell] = np.where(take, np.sqrt(np.clip(1 - d2, 0, 1)), nz[cell])
+    return yy, xx, (front > -1e9).astype(float), nx, ny, nz
+
+
+def clumps(rng, yy, xx, cell):
+    """Rounded bumps of about cell pixels round scattered points (leaf clusters, pebbles, fallen
+    leaves): the surface normal (nx across, ny up) and the height 0..1 of each pixel, with soft
+    hollows between the bumps. yy, xx: a pixel grid (rows and columns evenly spaced)."""
+    pts = lattice(rng, 64)
+    cell = np.broadcast_to(np.asarray(cell, np.float64), np.shape(xx))
+    u, v = xx / cell, yy / cell
+    best = np.full(u.shape, 9.0)
+    cu, cv = np.floor(u), np.floor(v)
+    for di in (-1, 0, 1):
+        for dj in (-1, 0, 1):
+            gu, gv = cu + dj, cv + di
+            iu, iv = gu.astype(np.int64) % 64, gv.astype(np.int64) % 64
+            px = gu + 0.5 + 0.45 * pts[iv, iu]
+            py = gv + 0.5 + 0.45 * pts[(iv + 32) % 64, (iu + 17) % 64]
+            best = np.minimum(best, (u - px) ** 2 + (v - py) ** 2)
+    height = blur(np.clip(1 - np.sqrt(best) / 0.8, 0, 1) ** 0.6, max(0.6, float(np.mean(cell)) * 0.12))
+    gy, gx = np.gradient(height)
+    return -gx * cell * 0.9, gy * cell * 0.9, height
+
+
 def water_reflection(rng, scene, horizon, ripple=1.0, blur_px=1.5):
     """The rows above horizon mirrored below it, broken up by horizontal ripples that grow towards
     the viewer; returns the rows from horizon down."""

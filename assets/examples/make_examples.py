@@ -18,8 +18,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 from scene_json import (LIB, SceneSource, document, item, link, slide, sprite_level,  # noqa: E402
                         view_level)
-from make_example_art import (BIRDHOUSE_FOOT, CLOCK_CENTRE, CLOCK_SIZE, WATERING_CAN_FOOT, WATERLINE,  # noqa: E402
-                              H as PICTURE_H)
+from make_example_art import (BIRDHOUSE_FOOT, CLOCK_CENTRE, CLOCK_SIZE, LAMP_LIGHT, PLANT_FOOT,  # noqa: E402
+                              WATERING_CAN_FOOT, WATERLINE, H as PICTURE_H)
 
 PICTURE = (1920, 1080)
 FILE_ID = 1735689600             # the id of every example file link (the files' "modification time")
@@ -197,18 +197,19 @@ def sky_effects():
     s.write(light, [glints, fog, rays, sheet, lightning])
 
 
+def placed(image, x, bottom, size, aspect):
+    """A static object's levels: a picture (height / width = aspect, longer side size pixels)
+    standing on its bottom edge at (x, bottom)."""
+    w, h = (size / aspect, size) if aspect >= 1 else (size, size * aspect)
+    rect = {"left": int(x - w / 2), "right": int(x + w / 2), "top": int(bottom - h), "bottom": int(bottom),
+            "offsetX": int(x), "offsetY": int(bottom - h / 2)}
+    return [{"class": "DS_StatObjConstructor", "version": 2, "objectRect": rect, "rotationAngle": 0},
+            sprite_level(1, size, image)]
+
+
 def garden():
     s = Scene("garden")
     light = base_light(s.picture("garden.jpg"))
-
-    def placed(image, x, bottom, size, aspect):
-        """A picture (height / width = aspect, longer side size pixels) standing on its bottom edge
-        at (x, bottom)."""
-        w, h = (size / aspect, size) if aspect >= 1 else (size, size * aspect)
-        rect = {"left": int(x - w / 2), "right": int(x + w / 2), "top": int(bottom - h), "bottom": int(bottom),
-                "offsetX": int(x), "offsetY": int(bottom - h / 2)}
-        return [{"class": "DS_StatObjConstructor", "version": 2, "objectRect": rect, "rotationAngle": 0},
-                sprite_level(1, size, image)]
 
     # Every flower starts upright and sways on its own clock: the speeds differ a little, so the
     # bed soon moves like a breeze passing through rather than in step. They grow in loose drifts
@@ -265,7 +266,16 @@ def clock():
                         "handsTexture": s.module_picture(72)},
                        {"class": "DS_3D_Obj_Ctrl", "version": 1, "count": 1, "size": CLOCK_SIZE,
                         "texture": s.module_picture(71), "mesh": s.module_model("DDS", 70)}] + view("Clock"))
-    s.write(light, [wall_clock])
+    # The plant sways slowly in a draught; dust drifts and glints in the lamp's light.
+    plant = item([{"class": "DS_FlowerConstructor", "version": 1, "swayAngle": 2.0}]
+                 + placed(s.picture("plant.png"), *PLANT_FOOT, 320, 1.0) + view("Plant", speed=18))
+    lx, ly = LAMP_LIGHT
+    motes = item([{"class": "DS_SparkleConstructor", "version": 1},
+                  sprite_level(24, 12, s.picture("mote.png"), blend=1, colour=colour(0xFF, 0xE0, 0xB0),
+                               alpha_speed=0.35, scale=(0.5, 1.0))]
+                 + view("Dust in the lamplight", ((lx - 180) / PICTURE[0], (lx + 180) / PICTURE[0],
+                                                  (ly - 200) / PICTURE[1], (ly + 260) / PICTURE[1]), spare=True, speed=20))
+    s.write(light, [motes, plant, wall_clock])
 
 
 def brush_effects():

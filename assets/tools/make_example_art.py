@@ -651,6 +651,8 @@ def autumn_park():
 
 # ---------------------------------------------------------------- clock
 CLOCK_CENTRE, CLOCK_SIZE = (1240, 380), 420
+LAMP_LIGHT = (340, 0.80 * H - 330)          # the middle of the lamp's glow
+PLANT_FOOT = (1790, int(0.80 * H) - 112)    # where the plant's leaves leave the pot
 
 
 def study_wall():
@@ -681,27 +683,39 @@ def study_wall():
         d.polygon([(250 * s, (desk - 270) * s), (430 * s, (desk - 270) * s), (390 * s, (desk - 400) * s), (290 * s, (desk - 400) * s)], fill=255)
     lamp_mask = paint.shape_mask(H, W, lamp, 3)
     img = lerp(img, rgb("#2a2a30"), lamp_mask[..., None])
+    # The shade glows from within, brightest low down; its light spreads on the wall above and
+    # below it and pools on the desk.
     shade = paint.shape_mask(H, W, lambda d, s: d.polygon([(250 * s, (desk - 270) * s), (430 * s, (desk - 270) * s),
                                                            (390 * s, (desk - 400) * s), (290 * s, (desk - 400) * s)], fill=255), 3)
-    img = lerp(img, rgb("#f4e0b8"), shade[..., None])
-    img += glow(yy, xx, desk - 240, 340, 160, 0.8)[..., None] * rgb("#ffd090") * 0.35 * (1 - shade)[..., None]
-    x = 1500
+    # Cones of light out of the shade's openings, widening away from them.
+    up = smoothstep(desk - 380, desk - 440, yy) * np.exp(-((xx - 340) / (55 + 0.9 * np.abs(desk - 400 - yy))) ** 2)
+    down = smoothstep(desk - 290, desk - 230, yy) * (yy < desk) * np.exp(-((xx - 340) / (95 + 0.9 * np.abs(yy - desk + 270))) ** 2)
+    img += (glow(yy, xx, desk - 400, 340, 150, 0.7) * up)[..., None] * rgb("#ffd8a0") * 0.25
+    img += (glow(yy, xx, desk - 270, 340, 200, 0.8) * down)[..., None] * rgb("#ffc880") * 0.3
+    img += (glow(yy, xx, desk + 20, 340, 260, 3.0) * (yy > desk))[..., None] * rgb("#ffc070") * 0.35
+    shade_colour = lerp(rgb("#f0d8b0"), rgb("#fff4dc"), smoothstep(desk - 400, desk - 270, yy)[..., None])
+    img = lerp(img, shade_colour, shade[..., None])
+    # Books: rounded spines, lit from the lamp's side, with bands near head and foot.
+    x = 1440
     for w_, h_, col in ((70, 300, "#7a2a2a"), (55, 260, "#2a4a6a"), (80, 330, "#c8a060"), (60, 280, "#3a5a3a")):
         book = paint.shape_mask(H, W, lambda d, s: d.rectangle([x * s, (desk - h_) * s, (x + w_) * s, desk * s], fill=255), 2)
-        img = lerp(img, rgb(col) * (0.85 + 0.15 * grain)[..., None], book[..., None])
+        across = np.clip((xx - x) / w_, 0, 1)
+        spine = 0.6 + 0.5 * np.sin(np.pi * np.clip(across * 0.9 + 0.05, 0, 1)) - 0.15 * across
+        bands = 1 - 0.25 * ((np.abs(yy - (desk - h_ + 30)) < 4) | (np.abs(yy - (desk - 30)) < 4))
+        img = lerp(img, rgb(col) * (spine * bands * (0.92 + 0.08 * grain))[..., None], book[..., None])
         x += w_ + 2
-    pot = paint.shape_mask(H, W, lambda d, s: d.polygon([(1780 * s, (desk - 120) * s), (1900 * s, (desk - 120) * s),
-                                                         (1880 * s, desk * s), (1800 * s, desk * s)], fill=255), 3)
-    img = lerp(img, rgb("#b8643a"), pot[..., None])
-
-    def leaves(d, s):
-        for a in np.linspace(-2.6, -0.5, 9):
-            l = rng.uniform(140, 240)
-            tip = (1840 + l * np.cos(a), desk - 120 + l * np.sin(a))
-            mid = (1840 + l * 0.5 * np.cos(a) - 20 * np.sin(a), desk - 120 + l * 0.5 * np.sin(a) + 20 * np.cos(a))
-            d.polygon([(1840 * s, (desk - 118) * s), (mid[0] * s, mid[1] * s), (tip[0] * s, tip[1] * s)], fill=255)
-    plant = paint.shape_mask(H, W, leaves, 3)
-    img = lerp(img, rgb("#3a6a32") * (0.8 + 0.3 * grain)[..., None], plant[..., None])
+    img = ground_shadow(img, 1580, desk + 4, 200, 8, 0.35)
+    # The pot (its plant is a sprite of the scene, swaying in the draught).
+    fx, fy = PLANT_FOOT
+    pot = paint.shape_mask(H, W, lambda d, s: d.polygon([((fx - 62) * s, (fy - 4) * s), ((fx + 62) * s, (fy - 4) * s),
+                                                         ((fx + 42) * s, desk * s), ((fx - 42) * s, desk * s)], fill=255), 3)
+    rim = paint.shape_mask(H, W, lambda d, s: d.rectangle([(fx - 66) * s, (fy - 8) * s, (fx + 66) * s, (fy + 14) * s], fill=255), 3)
+    round_ = np.clip((xx - fx) / 62, -1, 1)
+    clay = rgb("#b8643a") * (0.95 - 0.35 * round_ - 0.15 * round_ ** 2)[..., None]
+    img = ground_shadow(img, fx, desk + 3, 70, 6, 0.4, dx=-10)
+    img = lerp(img, clay, pot[..., None])
+    img = lerp(img, clay * 1.08, rim[..., None])
+    img = lerp(img, rgb("#2a1c12"), (np.abs(yy - fy + 6) < 2.5)[..., None] * (np.abs(xx - fx) < 60)[..., None] * 1.0)
     save(vignette(img, 0.25, 0.4), "clock", "study_wall.jpg", rng)
 
 

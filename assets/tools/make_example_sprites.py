@@ -16,6 +16,8 @@ assets/examples/<scene>/ (RGBA PNG unless said otherwise; white sprites take the
                                256x256  the module's butterfly wings at the size they are seen,
                                         with smooth edges
    garden/watering_can.png     256x192
+   clock/plant.png             320x320  a potted plant's arching leaves, rising from the middle of the bottom edge
+   clock/mote.png              16x16    a speck of dust: a soft dot
    falling_leaves/leaf.x                a leaf surface (6 x 6 vertices), cupped along its midrib
    falling_leaves/maple_leaf.png, falling_leaves/birch_leaf.png   256x256
    fake_lake/lake_ripples.dds  512x256  V8U8 bump map of wind ripples in perspective (tiled once)
@@ -256,6 +258,41 @@ def garden_wings():
         paint.save_png(np.concatenate([np.clip(filled, 0, 1), p[..., 3:]], -1), path("garden", name))
 
 
+# ---------------------------------------------------------------- clock
+def plant():
+    """Long leaves arching out of the pot: each a curved blade, darker underneath, lighter along
+    its top edge and at its tip, with a pale midrib; the ones behind are darker."""
+    rng = np.random.default_rng(341)
+    n = 320
+    p = np.zeros((n * SS, n * SS, 4))
+    yy, xx = paint.grid(n * SS, n * SS)
+    foot = (n / 2, n - 2.0)
+    leaves = sorted(((rng.uniform(-1.25, 1.25), rng.uniform(150, 250), rng.uniform(0.6, 1.0)) for _ in range(13)),
+                    key=lambda leaf: leaf[2])
+    for lean, length, near in leaves:
+        t = np.linspace(0, 1, 40)
+        angle = -np.pi / 2 + lean * (0.25 + 0.75 * t) + 0.9 * lean * t ** 2   # arching outwards, tips bowing
+        step = length / len(t)
+        xs = foot[0] + np.cumsum(np.cos(angle) * step) + lean * 6
+        ys = foot[1] + np.cumsum(np.sin(angle) * step)
+        half = 11 * np.sin(np.pi * np.clip(t * 0.95 + 0.05, 0, 1)) ** 0.7 * (0.8 + 0.3 * near)
+        nx, ny = -np.sin(angle), np.cos(angle)
+        upper = [((x + w * a) * SS, (y + w * b) * SS) for x, y, w, a, b in zip(xs, ys, half, nx, ny)]
+        lower = [((x - w * a) * SS, (y - w * b) * SS) for x, y, w, a, b in zip(xs[::-1], ys[::-1], half[::-1], nx[::-1], ny[::-1])]
+        blade = paint.shape_mask(n * SS, n * SS, lambda d, k: d.polygon(upper + lower, fill=255), 1)
+        rib = paint.shape_mask(n * SS, n * SS, lambda d, k: d.line([(x * SS, y * SS) for x, y in zip(xs, ys)], fill=255, width=SS), 1)
+        side = paint.shape_mask(n * SS, n * SS, lambda d, k: d.polygon(upper + [(x * SS, y * SS) for x, y in zip(xs[::-1], ys[::-1])], fill=255), 1)
+        reach = np.clip(np.hypot(xx / SS - foot[0], yy / SS - foot[1]) / length, 0, 1)
+        colour = lerp(rgb("#1c3a18"), rgb("#4c8a34"), (0.3 + 0.5 * reach)[..., None]) * (0.65 + 0.35 * near)
+        colour = colour + side[..., None] * rgb("#2a4a14") * 0.6 + rib[..., None] * rgb("#8ab860") * 0.35
+        p = paint.over(p, colour, blade)
+    save_premultiplied(p, "clock", "plant.png", SS)
+
+
+def mote():
+    radial_sprite("clock", "mote.png", 16, lambda r: np.exp(-(r / 0.4) ** 2))
+
+
 # ---------------------------------------------------------------- falling leaves
 def leaf_mesh():
     n = 6
@@ -399,6 +436,8 @@ if __name__ == "__main__":
     birdhouse()
     watering_can()
     garden_wings()
+    plant()
+    mote()
     leaf_mesh()
     leaf_picture("maple_leaf.png", maple_outline(), (rgb("#9a1a0a"), rgb("#e8501a"), rgb("#ffb030")), 331)
     leaf_picture("birch_leaf.png", birch_outline(), (rgb("#a87a10"), rgb("#f0c030"), rgb("#fff080")), 332)

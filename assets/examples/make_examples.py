@@ -218,7 +218,7 @@ def garden():
     kinds = ("tulip_red.png", "tulip_yellow.png", "daisy.png")
     plants = []
     for drift, (x0, x1) in enumerate(((20, 300), (280, 560), (540, 820), (790, 1040))):
-        kind = kinds[drift % 3] if drift != 3 else kinds[0]
+        kind = kinds[drift % 3]
         for _ in range(5):
             back = rng.random()
             x = rng.uniform(x0, x1)

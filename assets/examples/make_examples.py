@@ -135,7 +135,7 @@ def flame():
                   + view("Embers", (0.42, 0.58, 0.38, 0.9)))
     # The firelight flickers on the ground and the stones: a few broad glows breathing out of step.
     glow = item([{"class": "DS_FogConstructor", "version": 1, "driftX": 6.0, "driftY": 2.0},
-                 sprite_level(3, 640, s.picture("fire_glow.png"), transparency=72, blend=1,
+                 sprite_level(2, 600, s.picture("fire_glow.png"), transparency=66, blend=1,
                               colour=colour(0xFF, 0x80, 0x30), alpha_speed=1.6, alpha=(0.35, 1.0))]
                 + view("Firelight", (0.48, 0.52, 0.86, 0.9)))
     s.write(light, [glow, embers])
@@ -217,9 +217,9 @@ def garden():
     rng = random.Random(7)
     kinds = ("tulip_red.png", "tulip_yellow.png", "daisy.png")
     plants = []
-    for drift, (x0, x1) in enumerate(((20, 300), (280, 560), (540, 820), (790, 1040))):
+    for drift, (x0, x1, count) in enumerate(((20, 300, 4), (280, 560, 3), (540, 820, 4), (790, 1040, 3))):
         kind = kinds[drift % 3]
-        for _ in range(5):
+        for _ in range(count):
             back = rng.random()
             x = rng.uniform(x0, x1)
             bottom = 930 + (1 - back) * 140 + rng.uniform(-10, 10)
@@ -236,7 +236,7 @@ def garden():
     def butterfly(name, wing):
         return item([{"class": "DS_ButterflyConstructor", "version": 1, "bodyTexture": s.module_picture(6),
                       "bodyMesh": s.module_model("DDS", 68), "reservedA": 50, "reservedB": 50},
-                     {"class": "DS_3D_Obj_Ctrl", "version": 1, "count": 1, "size": 170,
+                     {"class": "DS_3D_Obj_Ctrl", "version": 1, "count": 1, "size": 150,
                       "texture": s.picture(wing), "mesh": s.module_model("DDS", 69)}]
                     + view(name, (0.0, 0.7, 0.5, 0.9), spare=True))
     s.write(light, [butterfly("Monarch butterfly", "monarch_wings.png"), butterfly("Orange sulphur", "sulphur_wings.png")]
@@ -296,13 +296,13 @@ def brush_effects():
     reflection = screen_effect([{"class": "DS_BackgroundCopy", "version": 1,
                                  "area": {"left": 0, "right": 0, "top": 0, "bottom": 0, "offsetX": 0,
                                           "offsetY": mirror_shift}, "shiftY": 1, "shiftX": 0}],
-                               "Reflection", 0, water, s.module_model("RCDATA", 75), use_scene=1)
+                               "Reflection", 0, water, s.module_model("RCDATA", 75))
     ripples = screen_effect([{"class": "DS_WavesFX", "version": 1, "amplitude": 40, "wavelength": 8,
                               "angle": 90, "flip": 0}], "Ripples", 12, water, s.module_model("RCDATA", 77), use_scene=1)
-    # The lights change first; the reflection then mirrors the scene as it is (lit sign, lamps and
-    # all) and the ripples move the mirror image last.
-    s.write(light, [pulse("Neon sign", 70, 1, 10, neon), pulse("Television", 50, 2, 30, screens),
-                    pulse("Street lamps", 35, 0, 8, lamps), reflection, ripples])
+    # The mirror image first; each light's brush covers the light and its image in the water, so
+    # the two change together; the ripples move the finished water last (one copy of the scene).
+    s.write(light, [reflection, pulse("Neon sign", 70, 1, 10, neon), pulse("Television", 50, 2, 30, screens),
+                    pulse("Street lamps", 35, 0, 8, lamps), ripples])
 
 
 SCENES = [fake_lake, underwater, flame, glass_ball, falling_code, sky_effects, garden, falling_leaves,

@@ -2,8 +2,8 @@
 set(SP_SCENE_FILES
   garden.jpg examples/garden/garden.jpg
   tulip_yellow.png examples/garden/tulip_yellow.png
-  tulip_red.png examples/garden/tulip_red.png
   daisy.png examples/garden/daisy.png
+  tulip_red.png examples/garden/tulip_red.png
   birdhouse.png examples/garden/birdhouse.png
   watering_can.png examples/garden/watering_can.png
   6.bmp modules/common_res.dll/DDS/6.bmp

@@ -133,9 +133,9 @@ def flame():
                    sprite_level(40, 26, s.picture("ember.png"), blend=1, colour=colour(0xFF, 0x9A, 0x40),
                                 alpha_speed=1.2, scale=(0.35, 1.0))]
                   + view("Embers", (0.42, 0.58, 0.38, 0.9)))
-    # The firelight flickers on the ground and the stones: a few broad glows breathing out of step.
+    # The firelight breathes on the ground and the stones: one broad glow brightening and dimming.
     glow = item([{"class": "DS_FogConstructor", "version": 1, "driftX": 6.0, "driftY": 2.0},
-                 sprite_level(2, 600, s.picture("fire_glow.png"), transparency=66, blend=1,
+                 sprite_level(1, 560, s.picture("fire_glow.png"), transparency=62, blend=1,
                               colour=colour(0xFF, 0x80, 0x30), alpha_speed=1.6, alpha=(0.35, 1.0))]
                 + view("Firelight", (0.48, 0.52, 0.86, 0.9)))
     s.write(light, [glow, embers])

@@ -5,15 +5,18 @@
                                    height, where the fake lake's default lake height puts it
    underwater/seabed.jpg           a sunlit seabed: sand ripples, rocks, kelp, light from above
    flame/campfire_night.jpg        a starry night by a lake shore; a ring of stones and logs at the
-                                   bottom centre, where the flame light's fire stands
+                                   bottom centre, where the flame light's fire stands, and the
+                                   meadow and stones lit by it
    glass_ball/winter_village.jpg   a snowy village at dusk with lit windows (seen inside the ball)
    falling_code/night_city.jpg     a dark green-tinted skyline at night
    sky_effects/evening_sky.jpg     an evening sea under towering clouds: sun behind clouds on the
                                    left, a storm on the right, mist over the headlands
-   garden/garden.jpg               a summer garden: lawn, hedge, trees, a path, an empty flower bed
+   garden/garden.jpg               a summer garden: lawn, hedge, trees, a path, a flower bed under
+                                   low foliage, shadows where the birdhouse and watering can stand
    falling_leaves/autumn_park.jpg  an autumn avenue of orange trees in warm light
    clock/study_wall.jpg            a calm sage wall above a desk, with the clock's shadow at the
-                                   place the clock hangs
+                                   place the clock hangs, a glowing lamp, books and the pot the
+                                   scene's plant grows from
    brush_effects/canal_night.jpg   houses along a canal at night: lit windows, street lamps, a
                                    neon sign and dark water
 

@@ -299,8 +299,9 @@ def brush_effects():
                                "Reflection", 0, water, s.module_model("RCDATA", 75))
     ripples = screen_effect([{"class": "DS_WavesFX", "version": 1, "amplitude": 40, "wavelength": 8,
                               "angle": 90, "flip": 0}], "Ripples", 12, water, s.module_model("RCDATA", 77), use_scene=1)
-    # The mirror image first; each light's brush covers the light and its image in the water, so
-    # the two change together; the ripples move the finished water last (one copy of the scene).
+    # The mirror image first (the picture's lit windows, lamps and sign turned over; the sign's
+    # brush covers its image in the water too, so both blink); the ripples move the finished water
+    # last (one copy of the scene).
     s.write(light, [reflection, pulse("Neon sign", 70, 1, 10, neon), pulse("Television", 50, 2, 30, screens),
                     pulse("Street lamps", 35, 0, 8, lamps), ripples])
 

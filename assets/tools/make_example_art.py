@@ -744,7 +744,8 @@ def canal_layout():
                     windows.append((wx + 16, wy + 22, rng.random() < 0.45))
         x += w + 2
     dark = [(wx, wy) for wx, wy, lit in windows if not lit and wy < quay - 140]
-    screens = [dark[len(dark) // 4], dark[3 * len(dark) // 4]]
+    # Two televisions in neighbouring flats: one small brush covers both.
+    screens = [dark[len(dark) // 2], dark[len(dark) // 2 + 1]]
     # The sign hangs out from the wall where two houses meet, clear of both rows of windows.
     (x, w, top, _), (_, _, next_top, _) = houses[-3], houses[-2]
     return houses, windows, screens, (x + w + 1, max(top, next_top) + 40 + NEON_HALF[1])

@@ -21,7 +21,7 @@ assets/examples/<scene>/ (RGBA PNG unless said otherwise; white sprites take the
    falling_leaves/leaf.x                a leaf surface (6 x 6 vertices), cupped along its midrib
    falling_leaves/maple_leaf.png, falling_leaves/birch_leaf.png   256x256
    fake_lake/lake_ripples.dds  512x256  V8U8 bump map of wind ripples in perspective (tiled once)
-   brush_effects/*.dds         256x256  A8 brushes: lamp_glow, screen_flicker, neon_sign (each light
+   brush_effects/*.dds         256x256  A8 brushes: lamp_glow, screen_flicker, neon_sign (the sign
                                         and its mirror image in the water), canal_water (where the
                                         reflection and the waves act)
 
@@ -417,13 +417,11 @@ def soft_box(y, x, cy, cx, half_h, half_w, feather):
 def brushes():
     _, _, screens, (nx, ny) = canal_layout()
     water = WATERLINE * PICTURE_H
-    # Each light's brush also covers its mirror image in the water, so the reflection brightens
-    # and dims with it.
-    def with_reflection(shape):
-        return lambda y, x: np.clip(shape(y, x) + 0.8 * shape(2 * water - y, x), 0, 1)
-    brush("lamp_glow.dds", with_reflection(lambda y, x: sum(np.exp(-((np.hypot(y - ly, x - lx)) / 70) ** 2) for lx, ly in LAMPS)))
-    brush("screen_flicker.dds", with_reflection(lambda y, x: sum(soft_box(y, x, sy, sx, 24, 16, 30) for sx, sy in screens)))
-    brush("neon_sign.dds", with_reflection(lambda y, x: soft_box(y, x, ny, nx, NEON_HALF[1], NEON_HALF[0], 40)))
+    sign = lambda y, x: soft_box(y, x, ny, nx, NEON_HALF[1], NEON_HALF[0], 40)
+    brush("lamp_glow.dds", lambda y, x: sum(np.exp(-((np.hypot(y - ly, x - lx)) / 70) ** 2) for lx, ly in LAMPS))
+    brush("screen_flicker.dds", lambda y, x: sum(soft_box(y, x, sy, sx, 24, 16, 30) for sx, sy in screens))
+    # The sign and, a little weaker, its mirror image in the water: the reflection blinks with it.
+    brush("neon_sign.dds", lambda y, x: np.clip(sign(y, x) + 0.8 * sign(2 * water - y, x), 0, 1))
     brush("canal_water.dds", lambda y, x: smoothstep(water - 2, water + 14, y) * lerp(0.45, 0.25, smoothstep(water, PICTURE_H, y)))
 
 

@@ -268,10 +268,10 @@ def clock():
                         "texture": s.module_picture(71), "mesh": s.module_model("DDS", 70)}] + view("Clock"))
     # The plant sways slowly in a draught; dust drifts and glints in the lamp's light.
     plant = item([{"class": "DS_FlowerConstructor", "version": 1, "swayAngle": 2.0}]
-                 + placed(s.picture("plant.png"), *PLANT_FOOT, 320, 1.0) + view("Plant", speed=18))
+                 + placed(s.picture("plant.png"), *PLANT_FOOT, 280, 1.0) + view("Plant", speed=18))
     lx, ly = LAMP_LIGHT
     motes = item([{"class": "DS_SparkleConstructor", "version": 1},
-                  sprite_level(24, 12, s.picture("mote.png"), blend=1, colour=colour(0xFF, 0xE0, 0xB0),
+                  sprite_level(16, 12, s.picture("mote.png"), blend=1, colour=colour(0xFF, 0xE0, 0xB0),
                                alpha_speed=0.35, scale=(0.5, 1.0))]
                  + view("Dust in the lamplight", ((lx - 180) / PICTURE[0], (lx + 180) / PICTURE[0],
                                                   (ly - 200) / PICTURE[1], (ly + 260) / PICTURE[1]), spare=True, speed=20))
@@ -299,11 +299,12 @@ def brush_effects():
                                "Reflection", 0, water, s.module_model("RCDATA", 75))
     ripples = screen_effect([{"class": "DS_WavesFX", "version": 1, "amplitude": 40, "wavelength": 8,
                               "angle": 90, "flip": 0}], "Ripples", 12, water, s.module_model("RCDATA", 77), use_scene=1)
-    # The mirror image first (the picture's lit windows, lamps and sign turned over; the sign's
-    # brush covers its image in the water too, so both blink); the ripples move the finished water
-    # last (one copy of the scene).
-    s.write(light, [reflection, pulse("Neon sign", 70, 1, 10, neon), pulse("Television", 50, 2, 30, screens),
-                    pulse("Street lamps", 35, 0, 8, lamps), ripples])
+    # The ripples stir the water first (one copy of the scene), then the mirror image lies over it
+    # (the picture's lit windows, lamps and sign turned over) and the lights change last; the sign's
+    # brush covers its image in the water too, so both blink. Rippling the mirror image as well,
+    # with the ripples last, cost a tenth more per frame.
+    s.write(light, [ripples, reflection, pulse("Neon sign", 70, 1, 10, neon), pulse("Television", 50, 2, 30, screens),
+                    pulse("Street lamps", 35, 0, 8, lamps)])
 
 
 SCENES = [fake_lake, underwater, flame, glass_ball, falling_code, sky_effects, garden, falling_leaves,

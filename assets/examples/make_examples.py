@@ -18,8 +18,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 from scene_json import (LIB, SceneSource, document, item, link, slide, sprite_level,  # noqa: E402
                         view_level)
-from make_example_art import (BIRDHOUSE_FOOT, CLOCK_CENTRE, CLOCK_SIZE, LAMP_LIGHT, PLANT_FOOT,  # noqa: E402
-                              WATERING_CAN_FOOT, WATERLINE, H as PICTURE_H)
+from make_example_art import (BIRDHOUSE_FOOT, CLOCK_CENTRE, CLOCK_SIZE, LAMP_LIGHT, WATERING_CAN_FOOT,  # noqa: E402
+                              WATERLINE, H as PICTURE_H)
 
 PICTURE = (1920, 1080)
 FILE_ID = 1735689600             # the id of every example file link (the files' "modification time")
@@ -266,16 +266,15 @@ def clock():
                         "handsTexture": s.module_picture(72)},
                        {"class": "DS_3D_Obj_Ctrl", "version": 1, "count": 1, "size": CLOCK_SIZE,
                         "texture": s.module_picture(71), "mesh": s.module_model("DDS", 70)}] + view("Clock"))
-    # The plant sways slowly in a draught; dust drifts and glints in the lamp's light.
-    plant = item([{"class": "DS_FlowerConstructor", "version": 1, "swayAngle": 2.0}]
-                 + placed(s.picture("plant.png"), *PLANT_FOOT, 280, 1.0) + view("Plant", speed=18))
+    # Dust drifts and glints in the lamp's light. (The plant swaying as a flower object cost a
+    # tenth more per frame than the scene without it.)
     lx, ly = LAMP_LIGHT
     motes = item([{"class": "DS_SparkleConstructor", "version": 1},
-                  sprite_level(16, 12, s.picture("mote.png"), blend=1, colour=colour(0xFF, 0xE0, 0xB0),
+                  sprite_level(30, 14, s.picture("mote.png"), blend=1, colour=colour(0xFF, 0xE0, 0xB0),
                                alpha_speed=0.35, scale=(0.5, 1.0))]
                  + view("Dust in the lamplight", ((lx - 180) / PICTURE[0], (lx + 180) / PICTURE[0],
                                                   (ly - 200) / PICTURE[1], (ly + 260) / PICTURE[1]), spare=True, speed=20))
-    s.write(light, [motes, plant, wall_clock])
+    s.write(light, [motes, wall_clock])
 
 
 def brush_effects():

@@ -15,8 +15,8 @@
                                    low foliage, shadows where the birdhouse and watering can stand
    falling_leaves/autumn_park.jpg  an autumn avenue of orange trees in warm light
    clock/study_wall.jpg            a calm sage wall above a desk, with the clock's shadow at the
-                                   place the clock hangs, a glowing lamp, books and the pot the
-                                   scene's plant grows from
+                                   place the clock hangs, a glowing lamp, books and a potted
+                                   plant (its leaves from clock/plant.png of make_example_sprites.py)
    brush_effects/canal_night.jpg   houses along a canal at night: lit windows, street lamps, a
                                    neon sign and dark water
 
@@ -27,6 +27,7 @@ import os
 import sys
 
 import numpy as np
+from PIL import Image
 
 import paint
 from paint import blur, glow, lerp, rgb, smoothstep
@@ -656,6 +657,7 @@ def autumn_park():
 CLOCK_CENTRE, CLOCK_SIZE = (1240, 380), 420
 LAMP_LIGHT = (340, 0.80 * H - 330)          # the middle of the lamp's glow
 PLANT_FOOT = (1790, int(0.80 * H) - 112)    # where the plant's leaves leave the pot
+PLANT_SIZE = 280
 
 
 def study_wall():
@@ -708,7 +710,7 @@ def study_wall():
         img = lerp(img, rgb(col) * (spine * bands * (0.92 + 0.08 * grain))[..., None], book[..., None])
         x += w_ + 2
     img = ground_shadow(img, 1580, desk + 4, 200, 8, 0.35)
-    # The pot (its plant is a sprite of the scene, swaying in the draught).
+    # The pot and its plant (the leaves make_example_sprites.py draws for clock/plant.png).
     fx, fy = PLANT_FOOT
     pot = paint.shape_mask(H, W, lambda d, s: d.polygon([((fx - 62) * s, (fy - 4) * s), ((fx + 62) * s, (fy - 4) * s),
                                                          ((fx + 42) * s, desk * s), ((fx - 42) * s, desk * s)], fill=255), 3)
@@ -719,6 +721,12 @@ def study_wall():
     img = lerp(img, clay, pot[..., None])
     img = lerp(img, clay * 1.08, rim[..., None])
     img = lerp(img, rgb("#2a1c12"), (np.abs(yy - fy + 6) < 2.5)[..., None] * (np.abs(xx - fx) < 60)[..., None] * 1.0)
+    leaves = np.asarray(Image.open(os.path.join(EXAMPLES, "clock", "plant.png")).convert("RGBA")
+                        .resize((PLANT_SIZE, PLANT_SIZE), Image.LANCZOS), np.float64) / 255
+    x0, y0 = fx - PLANT_SIZE // 2, fy - PLANT_SIZE
+    x1 = min(W, x0 + PLANT_SIZE)
+    patch = leaves[:, :x1 - x0]
+    img[y0:fy, x0:x1] = lerp(img[y0:fy, x0:x1], patch[..., :3], patch[..., 3:])
     save(vignette(img, 0.25, 0.4), "clock", "study_wall.jpg", rng)
 
 

@@ -11,13 +11,15 @@ Colours follow the document's conventions: lights store red in the low byte, spr
 0x00BBGGRR as well.
 """
 import os
+import random
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 from scene_json import (LIB, SceneSource, document, item, link, slide, sprite_level,  # noqa: E402
                         view_level)
-from make_example_art import CLOCK_CENTRE, CLOCK_SIZE, WATERLINE, H as PICTURE_H  # noqa: E402
+from make_example_art import (BIRDHOUSE_FOOT, CLOCK_CENTRE, CLOCK_SIZE, LAMP_LIGHT, WATERING_CAN_FOOT,  # noqa: E402
+                              WATERLINE, H as PICTURE_H)
 
 PICTURE = (1920, 1080)
 FILE_ID = 1735689600             # the id of every example file link (the files' "modification time")
@@ -94,9 +96,9 @@ def fake_lake():
     s = Scene("fake_lake")
     guid = s.brush("{7D2E4C10-3A5B-4E61-8F20-6B1C9D0E5A01}", "lake_ripples.dds")
     light = base_light(s.picture("mountain_lake.jpg"),
-                       {"class": "FakeLake2D", "version": 2, "bumpTiling": 150, "lakeSpeed": 40,
+                       {"class": "FakeLake2D", "version": 2, "bumpTiling": 100, "lakeSpeed": 40,
                         "lakeHeight": 25, "bumpFade": 100, "tintOpacity": 40, "tintFade": 70,
-                        "bumpAmplitude": 25, "bandHeight": 7, "reflectionSize": 2,
+                        "bumpAmplitude": 25, "bandHeight": 7, "reflectionSize": 3,
                         "tintColour": colour(0x10, 0x40, 0x60),
                         "bumpMapRef": {"guid": guid, "moduleName": "", "flag": True}})
     s.write(light, [])
@@ -124,11 +126,19 @@ def flame():
                         "flameSpeed": 50, "distortionMap": s.module_picture(62),
                         "hazeEffect": s.module_model("RCDATA", 63), "hazeSpeed": 50, "hazeStrength": 50,
                         "hazeScale": 88, "flameTexture": s.module_picture(7), "noiseTexture": s.module_picture(8)})
-    embers = item([{"class": "DS_SparkleConstructor", "version": 1},
-                   sprite_level(30, 14, s.picture("sparkle.png", "sky_effects"), blend=1, colour=colour(0xFF, 0xA0, 0x40),
-                                alpha_speed=0.8, scale=(0.5, 1.0))]
-                  + view("Embers", (0.36, 0.64, 0.35, 0.85), spare=True))
-    s.write(light, [embers])
+    # Sparks rise from the fire, drift on the hot air and die out on the way up (rain's fading
+    # streaks, turned upwards and left upright).
+    embers = item([{"class": "DS_RainConstructor", "version": 1},
+                   flow_level(90, 110.0, sway=10, sway_rate=6),
+                   sprite_level(40, 26, s.picture("ember.png"), blend=1, colour=colour(0xFF, 0x9A, 0x40),
+                                alpha_speed=1.2, scale=(0.35, 1.0))]
+                  + view("Embers", (0.42, 0.58, 0.38, 0.9)))
+    # The firelight breathes on the ground and the stones: one broad glow brightening and dimming.
+    glow = item([{"class": "DS_FogConstructor", "version": 1, "driftX": 6.0, "driftY": 2.0},
+                 sprite_level(1, 560, s.picture("fire_glow.png"), transparency=62, blend=1,
+                              colour=colour(0xFF, 0x80, 0x30), alpha_speed=1.6, alpha=(0.35, 1.0))]
+                + view("Firelight", (0.48, 0.52, 0.86, 0.9)))
+    s.write(light, [glow, embers])
 
 
 def glass_ball():
@@ -169,51 +179,68 @@ def sky_effects():
                 sprite_level(6, 640, s.picture("fog.png"), transparency=55, colour=colour(0xF0, 0xD0, 0xD8),
                              alpha_speed=0.05, alpha=(0.2, 0.8))]
                + view("Mist", (0.0, 1.0, 0.6, 0.78)))
+    # The sun is behind the big cloud: the rays start at its base (a ray is as tall as the picture
+    # and centred at half the region's height, so a region 1.6 pictures tall puts its top there).
     rays = item([{"class": "DS_GodRayConstructor", "version": 1, "rayAngle": 100},
                  sprite_level(6, 200, s.picture("god_ray.png"), transparency=50, blend=1,
                               colour=colour(0xFF, 0xD0, 0x90), alpha_speed=0.1, alpha=(0.0, 0.6))]
-                + view("Sun rays", (0.05, 0.55, 0.0, 1.0)))
+                + view("Sun rays", (0.1, 0.48, 0.0, 1.6)))
+    # Bolts run from the storm's base to the horizon: the region is exactly one bolt tall.
     lightning = item([{"class": "DS_LightingConstructor", "version": 1},
-                      sprite_level(2, 520, s.picture("lightning.png"), blend=1)]
-                     + view("Lightning", (0.6, 0.97, 0.05, 0.62), spare=True))
-    s.write(light, [glints, fog, rays, lightning])
+                      sprite_level(2, 330, s.picture("lightning.png"), blend=1)]
+                     + view("Lightning", (0.62, 0.97, 0.39, 0.7), spare=True))
+    # Flashes inside the storm cloud light it up from within.
+    sheet = item([{"class": "DS_LightingConstructor", "version": 1},
+                  sprite_level(1, 640, s.picture("fire_glow.png", "flame"), transparency=45, blend=1,
+                               colour=colour(0xB0, 0xC0, 0xFF))]
+                 + view("Sheet lightning", (0.62, 0.98, 0.1, 0.4), spare=True))
+    s.write(light, [glints, fog, rays, sheet, lightning])
+
+
+def placed(image, x, bottom, size, aspect):
+    """A static object's levels: a picture (height / width = aspect, longer side size pixels)
+    standing on its bottom edge at (x, bottom)."""
+    w, h = (size / aspect, size) if aspect >= 1 else (size, size * aspect)
+    rect = {"left": int(x - w / 2), "right": int(x + w / 2), "top": int(bottom - h), "bottom": int(bottom),
+            "offsetX": int(x), "offsetY": int(bottom - h / 2)}
+    return [{"class": "DS_StatObjConstructor", "version": 2, "objectRect": rect, "rotationAngle": 0},
+            sprite_level(1, size, image)]
 
 
 def garden():
     s = Scene("garden")
     light = base_light(s.picture("garden.jpg"))
 
-    def placed(image, x, bottom, size, aspect):
-        """A picture (height / width = aspect, longer side size pixels) standing on its bottom edge
-        at (x, bottom)."""
-        w, h = (size / aspect, size) if aspect >= 1 else (size, size * aspect)
-        rect = {"left": int(x - w / 2), "right": int(x + w / 2), "top": int(bottom - h), "bottom": int(bottom),
-                "offsetX": int(x), "offsetY": int(bottom - h / 2)}
-        return [{"class": "DS_StatObjConstructor", "version": 2, "objectRect": rect, "rotationAngle": 0},
-                sprite_level(1, size, image)]
-
     # Every flower starts upright and sways on its own clock: the speeds differ a little, so the
-    # bed soon moves like a breeze passing through rather than in step.
+    # bed soon moves like a breeze passing through rather than in step. They grow in loose drifts
+    # of one kind, the ones further back smaller and standing higher; nearer ones are drawn later.
+    rng = random.Random(7)
+    kinds = ("tulip_red.png", "tulip_yellow.png", "daisy.png")
+    plants = []
+    for drift, (x0, x1, count) in enumerate(((20, 300, 4), (280, 560, 3), (540, 820, 4), (790, 1040, 3))):
+        kind = kinds[drift % 3]
+        for _ in range(count):
+            back = rng.random()
+            x = rng.uniform(x0, x1)
+            bottom = 930 + (1 - back) * 140 + rng.uniform(-10, 10)
+            size = (210 + 110 * (1 - back)) * rng.uniform(0.9, 1.1)
+            plants.append((bottom, x, size, kind))
     flowers = []
-    for i, (x, bottom, size, file, sway, speed) in enumerate(
-            ((90, 1040, 280, "tulip_red.png", 4.0, 47), (200, 1062, 300, "tulip_yellow.png", 4.5, 55),
-             (310, 1032, 250, "daisy.png", 5.0, 61), (420, 1056, 290, "tulip_red.png", 3.5, 43),
-             (530, 1036, 260, "daisy.png", 4.5, 58), (640, 1060, 300, "tulip_yellow.png", 4.0, 50),
-             (750, 1032, 250, "tulip_red.png", 5.0, 64), (860, 1052, 270, "daisy.png", 3.5, 45),
-             (960, 1042, 240, "tulip_yellow.png", 5.0, 53))):
-        flowers.append(item([{"class": "DS_FlowerConstructor", "version": 1, "swayAngle": sway}]
-                            + placed(s.picture(file), x, bottom, size, 2.5)
-                            + view(f"Flower {i + 1}", speed=speed)))
-    birdhouse = item(placed(s.picture("birdhouse.png"), 1650, 880, 420, 2.2) + view("Birdhouse"))
-    can = item(placed(s.picture("watering_can.png"), 1120, 1010, 150, 0.75) + view("Watering can"))
+    for i, (bottom, x, size, file) in enumerate(sorted(plants)):
+        flowers.append(item([{"class": "DS_FlowerConstructor", "version": 1, "swayAngle": round(rng.uniform(3.0, 5.0), 1)}]
+                            + placed(s.picture(file), round(x), round(bottom), round(size), 2.5)
+                            + view(f"Flower {i + 1}", speed=rng.randint(42, 64))))
+    birdhouse = item(placed(s.picture("birdhouse.png"), *BIRDHOUSE_FOOT, 420, 2.2) + view("Birdhouse"))
+    can = item(placed(s.picture("watering_can.png"), *WATERING_CAN_FOOT, 150, 0.75) + view("Watering can"))
 
     def butterfly(name, wing):
         return item([{"class": "DS_ButterflyConstructor", "version": 1, "bodyTexture": s.module_picture(6),
                       "bodyMesh": s.module_model("DDS", 68), "reservedA": 50, "reservedB": 50},
-                     {"class": "DS_3D_Obj_Ctrl", "version": 1, "count": 1, "size": 80,
-                      "texture": s.module_picture(wing), "mesh": s.module_model("DDS", 69)}]
+                     {"class": "DS_3D_Obj_Ctrl", "version": 1, "count": 1, "size": 150,
+                      "texture": s.picture(wing), "mesh": s.module_model("DDS", 69)}]
                     + view(name, (0.0, 0.7, 0.5, 0.9), spare=True))
-    s.write(light, [butterfly("Monarch butterfly", 64), butterfly("Orange sulphur", 67)] + flowers + [can, birdhouse])
+    s.write(light, [butterfly("Monarch butterfly", "monarch_wings.png"), butterfly("Orange sulphur", "sulphur_wings.png")]
+            + flowers + [can, birdhouse])
 
 
 def falling_leaves():
@@ -239,7 +266,15 @@ def clock():
                         "handsTexture": s.module_picture(72)},
                        {"class": "DS_3D_Obj_Ctrl", "version": 1, "count": 1, "size": CLOCK_SIZE,
                         "texture": s.module_picture(71), "mesh": s.module_model("DDS", 70)}] + view("Clock"))
-    s.write(light, [wall_clock])
+    # Dust drifts and glints in the lamp's light. (The plant swaying as a flower object cost a
+    # tenth more per frame than the scene without it.)
+    lx, ly = LAMP_LIGHT
+    motes = item([{"class": "DS_SparkleConstructor", "version": 1},
+                  sprite_level(30, 14, s.picture("mote.png"), blend=1, colour=colour(0xFF, 0xE0, 0xB0),
+                               alpha_speed=0.35, scale=(0.5, 1.0))]
+                 + view("Dust in the lamplight", ((lx - 180) / PICTURE[0], (lx + 180) / PICTURE[0],
+                                                  (ly - 200) / PICTURE[1], (ly + 260) / PICTURE[1]), spare=True, speed=20))
+    s.write(light, [motes, wall_clock])
 
 
 def brush_effects():
@@ -261,10 +296,14 @@ def brush_effects():
                                  "area": {"left": 0, "right": 0, "top": 0, "bottom": 0, "offsetX": 0,
                                           "offsetY": mirror_shift}, "shiftY": 1, "shiftX": 0}],
                                "Reflection", 0, water, s.module_model("RCDATA", 75))
-    ripples = screen_effect([{"class": "DS_WavesFX", "version": 1, "amplitude": 12, "wavelength": 20,
-                              "angle": 0, "flip": 0}], "Ripples", 12, water, s.module_model("RCDATA", 77), use_scene=1)
-    s.write(light, [ripples, reflection, pulse("Neon sign", 70, 1, 10, neon),
-                    pulse("Television", 50, 2, 30, screens), pulse("Street lamps", 35, 0, 8, lamps)])
+    ripples = screen_effect([{"class": "DS_WavesFX", "version": 1, "amplitude": 40, "wavelength": 8,
+                              "angle": 90, "flip": 0}], "Ripples", 12, water, s.module_model("RCDATA", 77), use_scene=1)
+    # The ripples stir the water first (one copy of the scene), then the mirror image lies over it
+    # (the picture's lit windows, lamps and sign turned over) and the lights change last; the sign's
+    # brush covers its image in the water too, so both blink. Rippling the mirror image as well,
+    # with the ripples last, cost a tenth more per frame.
+    s.write(light, [ripples, reflection, pulse("Neon sign", 70, 1, 10, neon), pulse("Television", 50, 2, 30, screens),
+                    pulse("Street lamps", 35, 0, 8, lamps)])
 
 
 SCENES = [fake_lake, underwater, flame, glass_ball, falling_code, sky_effects, garden, falling_leaves,

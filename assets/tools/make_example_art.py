@@ -5,15 +5,18 @@
                                    height, where the fake lake's default lake height puts it
    underwater/seabed.jpg           a sunlit seabed: sand ripples, rocks, kelp, light from above
    flame/campfire_night.jpg        a starry night by a lake shore; a ring of stones and logs at the
-                                   bottom centre, where the flame light's fire stands
+                                   bottom centre, where the flame light's fire stands, and the
+                                   meadow and stones lit by it
    glass_ball/winter_village.jpg   a snowy village at dusk with lit windows (seen inside the ball)
    falling_code/night_city.jpg     a dark green-tinted skyline at night
    sky_effects/evening_sky.jpg     an evening sea under towering clouds: sun behind clouds on the
                                    left, a storm on the right, mist over the headlands
-   garden/garden.jpg               a summer garden: lawn, hedge, trees, a path, an empty flower bed
+   garden/garden.jpg               a summer garden: lawn, hedge, trees, a path, a flower bed under
+                                   low foliage, shadows where the birdhouse and watering can stand
    falling_leaves/autumn_park.jpg  an autumn avenue of orange trees in warm light
    clock/study_wall.jpg            a calm sage wall above a desk, with the clock's shadow at the
-                                   place the clock hangs
+                                   place the clock hangs, a glowing lamp, books and a potted
+                                   plant (its leaves from clock/plant.png of make_example_sprites.py)
    brush_effects/canal_night.jpg   houses along a canal at night: lit windows, street lamps, a
                                    neon sign and dark water
 
@@ -24,6 +27,7 @@ import os
 import sys
 
 import numpy as np
+from PIL import Image
 
 import paint
 from paint import blur, glow, lerp, rgb, smoothstep
@@ -46,33 +50,41 @@ def vignette(img, strength=0.3, cy=0.5):
 
 
 def shade_ridge(rng, img, top, colour, haze_colour, haze, light_side=1.0, snow=0.0, lit_colour=None):
-    """Paints a mountain range under the crest row top. Each flank runs down and away from the
-    crest diagonally; flanks turned to the light (light_side +1: light from the right) are
-    brighter, snow lies on the upper slopes, haze thickens towards the foot."""
+    """Paints a mountain range under the crest row top. A flank faces the way the crest falls
+    above it, judged over a width that grows with the distance below the crest (a peak's flanks
+    spread as they descend), so the light changes smoothly across and down each flank. Spurs and
+    gullies run down the fall line; flanks turned to the light (light_side +1: light from the
+    right) are brighter, snow lies on the upper slopes, haze thickens towards the foot."""
     yy, xx = paint.grid(H, W)
     mask = paint.below(H, W, top)
     drop = np.clip(yy - top[None, :], 0, None)
-    slope = np.gradient(blur(top[None, :], 4)[0])
-    cols = np.arange(W)
-
-    def slope_at(x):
-        return np.interp(x, cols, slope)
-
-    right_flank = np.clip(slope_at(xx - drop * 0.8), 0, None)   # crest falling to the right
-    left_flank = np.clip(slope_at(xx + drop * 0.8), None, 0)    # crest falling to the left
-    facing = blur(np.tanh((right_flank + left_flank) * 1.6) * light_side, 2.5)
-    gullies = paint.fbm(rng, H, W, 6, 60, 4)
+    slope = np.gradient(top)
+    widths = 2.0 ** np.arange(1, 10)
+    smoothed = np.stack([blur(slope[None, :], w)[0] for w in widths])
+    level = np.clip(np.log2(2 + 0.8 * drop) - 1, 0, len(widths) - 1.001)
+    k = np.floor(level).astype(int)
+    f = level - k
+    cols = np.broadcast_to(np.arange(W), (H, W))
+    fall = np.tanh((smoothed[k, cols] * (1 - f) + smoothed[k + 1, cols] * f) * 4.0)
+    # Spurs and gullies: ridged noise stretched along the fall line and carried sideways with it.
+    rock = paint.lattice(rng)
+    along = drop / 120
+    across = (xx - 0.9 * fall * drop) / 26
+    ridged = 1 - np.abs(paint.fbm_at(rock, across, along, 4, 0.55))
+    ridged = blur(ridged, 1.2)
+    facing = np.clip(fall * light_side + 0.5 * (ridged - 0.55) * (0.4 + 0.6 * np.abs(fall)), -1, 1)
     depth = np.clip(drop / max(1.0, float(np.mean(img.shape[0] - top))), 0, 1)
-    shade = np.clip(1 + 0.4 * facing + 0.08 * gullies, 0.5, 1.45)
+    shade = np.clip(1 + 0.55 * facing - 0.15 * (1 - ridged), 0.4, 1.6)
     body = colour * shade[..., None]
     if lit_colour is not None:
-        body = lerp(body, lit_colour, np.clip(facing, 0, 1)[..., None] * 0.5)
+        body = lerp(body, lit_colour, np.clip(facing, 0, 1)[..., None] * 0.55)
     if snow:
-        local = np.clip(drop / 220, 0, 1)
-        cover = smoothstep(0.55, 0.25, local + 0.25 * gullies) * snow
-        snow_colour = lerp(rgb("#b8c0e0"), rgb("#fff4ec"), smoothstep(-0.5, 0.6, facing)[..., None])
+        patches = paint.fbm_at(rock, xx / 90, yy / 60, 4)
+        line = 70 + 50 * patches + 90 * (ridged - 0.5) + 40 * facing    # snow lies longest on spurs and sunny faces
+        cover = smoothstep(line + 12, line - 12, drop) * snow
+        snow_colour = lerp(rgb("#7f8cc0"), rgb("#fff2e6"), smoothstep(-0.7, 0.6, facing)[..., None])
         body = lerp(body, snow_colour, cover[..., None])
-    body = lerp(body, haze_colour, np.clip(haze + 0.4 * smoothstep(0.2, 1, depth), 0, 1)[..., None])
+    body = lerp(body, haze_colour, np.clip(haze + 0.45 * smoothstep(0.15, 1, depth), 0, 1)[..., None])
     return img * (1 - mask[..., None]) + body * mask[..., None]
 
 
@@ -184,10 +196,22 @@ def underwater():
 
 
 # ---------------------------------------------------------------- flame
+FIRE = (960, 1008)       # the foot of the flame light's fire on the picture (its flames stand there)
+
+
+def firelight(yy, xx, reach, height=90.0):
+    """Light of the fire on the ground: falls off with the distance on the ground, which the view
+    foreshortens about four times in depth, softened by the flames' height above it."""
+    fx, fy = FIRE
+    d2 = (xx - fx) ** 2 + ((yy - fy) * 4.0) ** 2 + height ** 2
+    return np.clip(reach ** 2 / d2, 0, 1.6)
+
+
 def campfire():
     rng = np.random.default_rng(103)
     yy, xx = paint.grid(H, W)
     horizon = int(0.62 * H)
+    fx, fy = FIRE
     img = paint.vertical_gradient(H, W, [(0, rgb("#03060f")), (0.35, rgb("#0a1226")),
                                          (0.62, rgb("#1a2340")), (1, rgb("#1a2340"))])
     band = np.exp(-(((yy - 0.9 * xx * 0.35) - 0.1 * H) / (0.12 * H)) ** 2) * paint.clouds(rng, H, W, 10, 20, 0.7)
@@ -201,39 +225,72 @@ def campfire():
     trees = paint.tree_line(rng, H, W, horizon + 4, 30, 90)
     img = lerp(img, rgb("#05080d"), trees[..., None])
     # A strip of lake with the moon's path on it.
-    lake = paint.below(H, W, np.full(W, horizon + 4.0)) * (1 - paint.below(H, W, np.full(W, horizon + 60.0), 2))
+    shore = horizon + 60.0
+    lake = paint.below(H, W, np.full(W, horizon + 4.0)) * (1 - paint.below(H, W, np.full(W, shore), 2))
     glitter = smoothstep(0.55, 0.85, paint.fbm(rng, H, W, 200, 60, 2)) * np.exp(-((xx - moon_x) / 90) ** 2)
     img = lerp(img, rgb("#0c1630"), lake[..., None])
     img += (lake * glitter)[..., None] * rgb("#d0d8ff") * 0.8
-    # Ground: dark grass warmed by the fire, a ring of stones and logs at the bottom centre.
-    ground = paint.below(H, W, np.full(W, horizon + 60.0), 2)
-    grass = lerp(rgb("#050806"), rgb("#121810"), paint.fbm(rng, H, W, 40, 160, 3)[..., None] * 0.5 + 0.5)
+    # The meadow: blades of grass (noise stretched upwards, finer with distance) in moonlight,
+    # warmed by the fire; the far bank catches a little of its light too.
+    ground = paint.below(H, W, np.full(W, shore), 2)
+    depth = np.clip((yy - shore) / (H - shore), 0, 1)
+    turf = paint.lattice(rng)
+    blades = paint.fbm_at(turf, xx / 5, (yy - shore) / (10 + 30 * depth), 2) * 0.5 + 0.5
+    tufts = paint.fbm(rng, H, W, 12, 40, 3) * 0.5 + 0.5
+    grass = lerp(rgb("#06090a"), rgb("#182216"), (0.6 * tufts + (0.1 + 0.35 * depth) * (blades - 0.5) + 0.2)[..., None])
+    lit = firelight(yy, xx, 260)
+    grass += (lit * (0.7 + 0.5 * (blades - 0.5) + 0.3 * tufts))[..., None] * lerp(rgb("#c8501c"), rgb("#ffb060"), np.clip(lit - 0.3, 0, 1)[..., None]) * 0.8
     img = lerp(img, grass, ground[..., None])
-    fire_x, fire_y = 0.5 * W, 1005
-    warm = glow(yy, xx, fire_y, fire_x, 240, 1.8)
-    img += (warm * ground)[..., None] * rgb("#ff8a3c") * 0.4
-    img += (glow(yy, xx, fire_y - 200, fire_x, 600) * (1 - ground))[..., None] * rgb("#ff7a30") * 0.12
-
-    def stones(d, s):
-        for a in np.linspace(0, 2 * np.pi, 15, endpoint=False):
-            cx, cy = fire_x + 250 * np.cos(a), fire_y + 42 * np.sin(a)
-            rx, ry = rng.uniform(38, 58), rng.uniform(22, 32)
-            d.ellipse([(cx - rx) * s, (cy - ry) * s, (cx + rx) * s, (cy + ry) * s], fill=255)
-    stone = paint.shape_mask(H, W, stones, 3)
-    lit_side = np.clip(blur(stone, 3) - np.roll(blur(stone, 3), 8, axis=0), 0, 1)
-    stone_colour = lerp(rgb("#1a1716"), rgb("#e08850"), np.clip(warm * 0.6 + lit_side, 0, 1)[..., None] * 0.45)
-    img = lerp(img, rgb("#080605"), np.clip(blur(stone, 2) * 1.5, 0, 1)[..., None] * 0.8)
-    img = lerp(img, stone_colour, stone[..., None])
-
+    img += (glow(yy, xx, fy - 120, fx, 520, 1.4) * (1 - ground))[..., None] * rgb("#ff7a30") * 0.07
+    # A ring of stones round the fire. Each is a lumpy dome lit from the fire at its centre: the
+    # stones behind show their glowing inner faces, the ones in front only a rim of light on top,
+    # and each throws a shadow away from the fire.
+    stones = []
+    for a in np.linspace(0, 2 * np.pi, 13, endpoint=False) + 0.2:
+        cx, cy = fx + 255 * np.cos(a), fy + 46 * np.sin(a)
+        near = 0.5 + 0.5 * np.sin(a)
+        stones.append((a, cx, cy, rng.uniform(40, 56) * (0.9 + 0.25 * near), rng.uniform(26, 34) * (0.9 + 0.3 * near)))
+    shadow = np.zeros((H, W))
+    for a, cx, cy, rx, ry in stones:
+        sx, sy = cx + 0.9 * rx * np.cos(a), cy + 0.5 * ry * np.sin(a) + 0.3 * ry
+        shadow = np.maximum(shadow, 1 - smoothstep(0.5, 1.3, np.hypot((xx - sx) / (rx * 1.3), (yy - sy) / (ry * 0.7))))
+    img = img * (1 - 0.75 * blur(shadow, 3))[..., None]
+    grain = paint.fbm(rng, H, W, 120, 200, 4)
+    for a, cx, cy, rx, ry in sorted(stones, key=lambda s: s[2]):          # far ones first
+        phases = rng.uniform(0, 2 * np.pi, 3)
+        ang = np.arctan2(yy - cy, xx - cx)
+        bump = 1 + 0.1 * np.sin(2 * ang + phases[0]) + 0.06 * np.sin(3 * ang + phases[1]) + 0.03 * np.sin(5 * ang + phases[2])
+        nx, ny = (xx - cx) / (rx * bump), (yy - cy) / (ry * bump)
+        r2 = nx * nx + ny * ny
+        inside = 1 - smoothstep(0.92, 1.0, np.sqrt(r2))
+        if inside.max() <= 0:
+            continue
+        nz = np.sqrt(np.clip(1 - r2, 0, 1))
+        up = -ny * 0.9 + 0.3 * nz                      # the dome is flatter than a ball
+        to_fire = np.array([fx - cx, 110.0, -255 * np.sin(a)])      # (across, up, towards the viewer)
+        to_fire /= np.linalg.norm(to_fire)
+        lambert = np.clip(nx * to_fire[0] + up * to_fire[1] + nz * to_fire[2], 0, 1)
+        moon = np.clip(0.5 * up + 0.4 * nz - 0.2 * nx, 0, 1)
+        rough = 0.8 + 0.2 * grain
+        colour = rgb("#26221f") * ((0.25 + 0.35 * moon) * rough)[..., None]
+        colour = colour + (lambert ** 1.3 * rough)[..., None] * rgb("#ff9a50") * 0.85
+        colour *= (0.55 + 0.45 * smoothstep(0.0, 0.5, nz))[..., None]         # dark crevice at the foot
+        img = lerp(img, colour, inside[..., None])
+    # Logs laid crosswise in the middle: charred bark, a glowing bed of embers where they meet.
     def logs(d, s):
-        for x0, y0, x1, y1 in ((fire_x - 200, fire_y + 25, fire_x + 120, fire_y - 25),
-                               (fire_x + 210, fire_y + 20, fire_x - 110, fire_y - 28),
-                               (fire_x - 60, fire_y + 35, fire_x + 40, fire_y - 40)):
-            d.line([(x0 * s, y0 * s), (x1 * s, y1 * s)], fill=255, width=int(30 * s))
+        for x0, y0, x1, y1, width in ((fx - 190, fy + 26, fx + 110, fy - 22, 34), (fx + 200, fy + 22, fx - 100, fy - 26, 34),
+                                      (fx - 70, fy + 40, fx + 60, fy - 34, 30)):
+            d.line([(x0 * s, y0 * s), (x1 * s, y1 * s)], fill=255, width=int(width * s))
+            for x, y in ((x0, y0), (x1, y1)):
+                d.ellipse([(x - width / 2) * s, (y - width / 2) * s, (x + width / 2) * s, (y + width / 2) * s], fill=255)
     wood = paint.shape_mask(H, W, logs, 3)
-    embers = smoothstep(0.55, 0.8, paint.fbm(rng, H, W, 60, 100, 2)) * wood
-    img = lerp(img, rgb("#2b1a10"), wood[..., None])
-    img += embers[..., None] * rgb("#ff6a1a") * 0.9
+    top_edge = np.clip(wood - np.roll(wood, 6, axis=0), 0, 1)
+    bark = lerp(rgb("#0c0806"), rgb("#2a1a10"), (paint.fbm(rng, H, W, 90, 40, 3) * 0.5 + 0.5)[..., None])
+    img = lerp(img, bark + (top_edge * firelight(yy, xx, 200))[..., None] * rgb("#ff8a40") * 0.5, wood[..., None])
+    heat = np.exp(-(((xx - fx) / 140) ** 2 + ((yy - fy + 6) / 30) ** 2))
+    cracks = smoothstep(0.5, 0.8, paint.fbm(rng, H, W, 60, 100, 3) * 0.5 + 0.5)
+    img += (wood * heat * cracks)[..., None] * rgb("#ff5a10") * 1.2
+    img += (heat * (1 - wood) * ground)[..., None] * rgb("#ff6a20") * 0.5
     save(vignette(img, 0.3), "flame", "campfire_night.jpg", rng)
 
 
@@ -316,40 +373,55 @@ def night_city():
 
 
 # ---------------------------------------------------------------- sky effects
-def cloud_layer(rng, img, cover, shadow, lit, light, light_dir=(1, 1), cells=(5, 9), edge=(0.45, 0.72)):
-    """Paints fractal clouds where cover (0..1) asks for them. Relief shading from the noise's
-    slope towards light_dir, plus light (0..1) for the glow of the sun behind them."""
-    n = paint.fbm(rng, H, W, cells[0], cells[1], 7, 0.55)
-    n = n / (2.5 * n.std()) * 0.5 + 0.5
-    density = smoothstep(edge[0], edge[1], 0.55 * cover + 0.45 * n)
-    dy, dx = light_dir
-    soft = blur(n, 5)
-    relief = soft - np.roll(np.roll(soft, dy * 10, axis=0), dx * 10, axis=1)
-    # Thin edges let the light through; thick middles stay in their own shadow.
-    shade = np.clip(0.4 + 4.0 * relief + light * (1.4 - 1.2 * density), 0, 1)
-    colour = lerp(shadow, lit, shade[..., None])
-    return lerp(img, colour, density[..., None])
+def cumulus(rng, img, cx, base, width, height, body, lit, sun, shadow_depth=0.55, puffs=160):
+    """Paints a heaped cloud: round billows piled into a dome over a flat base from cx - width/2
+    to cx + width/2, up to height above base. Each pixel takes the nearest billow's surface:
+    faces turned to the sun (unit vector: across, up, towards the viewer) take the lit colour,
+    thin edges glow when the sun is behind, the underside sinks into shadow."""
+    billows = []
+    for _ in range(puffs):
+        t = rng.uniform(-1, 1)
+        dome = height * (1 - t * t) ** 0.6
+        r = height * rng.uniform(0.07, 0.26) * (0.55 + 0.45 * (1 - t * t))
+        billows.append((cx + t * width / 2, base - rng.uniform(0.1, 1.0) * max(dome - r, 0) - r * 0.6, r))
+    x0, x1 = int(max(0, cx - width / 2 - height * 0.4)), int(min(W, cx + width / 2 + height * 0.4))
+    y0, y1 = int(max(0, base - height * 1.3)), int(min(H, base + 12))
+    yy, xx, cover, nx, ny, nz = paint.billow_heap(rng, billows, (x0, y0, x1, y1), 14, 40)
+    cover = blur(cover, 4)
+    cover *= smoothstep(base + 8, base - 14, yy)                      # the flat base
+    detail = paint.fbm(rng, y1 - y0, x1 - x0, 10, 24, 4) * 0.5 + 0.5
+    cover = np.clip(cover * (0.85 + 0.3 * detail), 0, 1)
+    nx, ny, nz = blur(nx, 5), blur(ny, 5), blur(nz, 5)
+    lambert = np.clip(nx * sun[0] + ny * sun[1] + nz * sun[2], 0, 1)
+    rim = (1 - nz) ** 3 * max(0.0, -sun[2])                         # edges lit from behind
+    under = smoothstep(base - height * 0.9, base, yy) * shadow_depth
+    shade = np.clip(0.25 + 0.85 * lambert + 1.2 * rim - under + 0.12 * (detail - 0.5), 0, 1.3)
+    colour = lerp(body, lit, np.clip(shade, 0, 1)[..., None]) + np.clip(shade - 1, 0, None)[..., None] * lit
+    img[y0:y1, x0:x1] = lerp(img[y0:y1, x0:x1], colour, cover[..., None])
+    return img
 
 
 def evening_sky():
     rng = np.random.default_rng(106)
     yy, xx = paint.grid(H, W)
     horizon = int(0.70 * H)
-    img = paint.vertical_gradient(H, W, [(0, rgb("#1a2050")), (0.3, rgb("#4a4a88")),
-                                         (0.55, rgb("#c07a86")), (0.7, rgb("#ffb070")), (1, rgb("#ffb070"))])
-    sun_x, sun_y = 0.27 * W, 0.30 * H
-    img += glow(yy, xx, sun_y, sun_x, 420, 1.2)[..., None] * rgb("#ffb060") * 0.55
-    # A big cloud hiding the sun, lit at its edges; a dark storm on the right.
-    sun_light = glow(yy, xx, sun_y, sun_x, 260)
-    cover = np.exp(-(((xx - sun_x) / 600) ** 2 + ((yy - sun_y + 20) / 210) ** 2))
-    img = cloud_layer(rng, img, cover, rgb("#4a3458"), rgb("#ffd8a0"), sun_light, (1, 0))
-    cover = np.exp(-(((xx - 0.82 * W) / 600) ** 2 + ((yy - 0.22 * H) / 300) ** 2))
-    img = cloud_layer(rng, img, cover, rgb("#1e1e34"), rgb("#7a6a92"), 0.25 * (1 - smoothstep(0, 0.4 * H, yy)), (1, -1))
-    rain = (1 - smoothstep(0.5 * H, horizon, yy)) * smoothstep(0.38 * H, 0.5 * H, yy)
-    rain *= np.exp(-((xx - 0.80 * W) / 280) ** 2) * (0.6 + 0.4 * paint.fbm(rng, H, W, 2, 50, 2))
-    img = lerp(img, rgb("#3a3650"), np.clip(rain, 0, 1)[..., None] * 0.45)
-    streaks = paint.clouds(rng, H, W, 16, 3, cover=0.3) * smoothstep(0.45 * H, 0.6 * H, yy) * (1 - smoothstep(0.64 * H, horizon, yy))
-    img = lerp(img, rgb("#d88a78"), streaks[..., None] * 0.5)
+    img = paint.vertical_gradient(H, W, [(0, rgb("#1c2252")), (0.3, rgb("#4a4a88")),
+                                         (0.55, rgb("#b47a90")), (0.7, rgb("#f0a47c")), (1, rgb("#f0a47c"))])
+    # The sun stands behind the big cloud on the left: a glow round it, a bright lining on the
+    # cloud's edges, and (drawn by the scene) rays falling from its base to the sea.
+    sun_x, sun_y = 0.28 * W, 0.24 * H
+    img += glow(yy, xx, sun_y, sun_x, 420, 1.1)[..., None] * rgb("#ffb060") * 0.6
+    img += glow(yy, xx, sun_y, sun_x, 90)[..., None] * rgb("#fff0c8") * 0.8
+    # Thin high streaks of cloud, lit from below by the low light.
+    streaks = paint.clouds(rng, H, W, 18, 3, cover=0.3) * smoothstep(0.42 * H, 0.55 * H, yy) * (1 - smoothstep(0.62 * H, horizon, yy))
+    img = lerp(img, rgb("#e0907a"), streaks[..., None] * 0.45)
+    img = cumulus(rng, img, 0.55 * W, 0.47 * H, 700, 190, rgb("#6a4c70"), rgb("#ffc89a"), (-0.7, 0.4, -0.6), 0.4, 90)
+    img = cumulus(rng, img, sun_x + 40, 0.38 * H, 1000, 330, rgb("#4c3a60"), rgb("#ffe0b0"), (-0.15, 0.5, -0.85), 0.5)
+    # The storm on the right: towering, dark, a curtain of rain below it to the horizon.
+    img = cumulus(rng, img, 0.80 * W, 0.40 * H, 900, 400, rgb("#1e1e34"), rgb("#8a7aa0"), (-0.8, 0.5, -0.3), 0.65, 220)
+    rain = (1 - smoothstep(0.55 * H, horizon, yy)) * smoothstep(0.38 * H, 0.44 * H, yy)
+    rain *= np.exp(-((xx - 0.80 * W) / 300) ** 2) * (0.6 + 0.4 * paint.fbm(rng, H, W, 2, 50, 2))
+    img = lerp(img, rgb("#3a3650"), np.clip(rain, 0, 1)[..., None] * 0.5)
     # Headlands with mist at their feet, then the sea with the sun's path.
     left = paint.ridge_line(rng, W, horizon, 90, 4, sharp=False) + 200 * smoothstep(0.15 * W, 0.35 * W, np.arange(W))
     right = paint.ridge_line(rng, W, horizon, 60, 5, sharp=False) + 200 * smoothstep(0.78 * W, 0.62 * W, np.arange(W))
@@ -367,45 +439,160 @@ def evening_sky():
     save(vignette(img, 0.25), "sky_effects", "evening_sky.jpg", rng)
 
 
+# ---------------------------------------------------------------- trees
+def tree(rng, img, x, base, height, spread, leaf, light, haze=None, haze_amount=0.0, bark=rgb("#3a2a20"), crown=0.8):
+    """Paints a broadleaf tree standing at (x, base), height pixels tall, its crown spread pixels
+    wide: a tapering trunk forking into the crown, and the crown a heap of leafy billows lit from
+    light (unit vector: across, up, towards the viewer). Leaf clusters catch the light on their
+    own, the inside and underside of the crown sink into shadow, the outline frays into clusters.
+    leaf = (shadow, middle, lit) colours; far trees fade into haze by haze_amount; the crown
+    takes the top crown share of the height."""
+    rx, ry = spread / 2, (height * crown) / 2
+    cy = base - height + ry
+    # Trunk and the main boughs, mostly hidden by the crown.
+    trunk_w = max(2.0, spread * 0.06)
+    fork = cy + ry * 0.35
+
+    def wood(d, s):
+        d.polygon([((x - trunk_w) * s, base * s), ((x - trunk_w * 0.55) * s, fork * s),
+                   ((x + trunk_w * 0.55) * s, fork * s), ((x + trunk_w) * s, base * s)], fill=255)
+        for k in range(3):
+            tx, ty = x + rng.uniform(-0.6, 0.6) * rx, cy - rng.uniform(0.0, 0.6) * ry
+            d.line([(x * s, fork * s), (tx * s, ty * s)], fill=255, width=max(1, int(trunk_w * 0.7 * s)))
+    x0, x1 = int(max(0, x - rx * 1.25)), int(min(W, x + rx * 1.25))
+    y0, y1 = int(max(0, cy - ry * 1.3)), int(min(H, base + 2))
+    if x1 <= x0 or y1 <= y0:
+        return img
+    sub = img[y0:y1, x0:x1]
+    trunk = paint.shape_mask(y1 - y0, x1 - x0, lambda d, s: wood(_Shifted(d, -x0 * s, -y0 * s), s), 3)
+    tyy, txx = np.mgrid[y0:y1, x0:x1] + 0.5
+    round_side = np.clip((txx - x) / trunk_w, -1, 1) * np.sign(light[0] or 1.0)
+    bark_colour = bark * (0.55 + 0.5 * np.clip(round_side, 0, 1) + 0.1 * light[1])[..., None]
+    sub = lerp(sub, bark_colour, trunk[..., None])
+    # The crown.
+    billows = []
+    for _ in range(int(26 + spread / 12)):
+        a, d = rng.uniform(0, 2 * np.pi), np.sqrt(rng.uniform(0, 1))
+        r = rx * rng.uniform(0.22, 0.42)
+        bx = x + (rx - r * 0.7) * d * np.cos(a)
+        by = cy + (ry - r * 0.7) * d * np.sin(a)
+        billows.append((bx, by, r))
+    fray = max(2.0, spread * 0.025)
+    yy, xx, cover, nx, ny, nz = paint.billow_heap(rng, billows, (x0, y0, x1, y1), fray, max(4.0, spread * 0.05))
+    nx, ny, nz = blur(nx, 3), blur(ny, 3), blur(nz, 3)
+    cell = max(4.0, spread * 0.06)
+    ax, ay, ah = paint.clumps(rng, yy, xx, cell)
+    bx_, by_, bh = paint.clumps(rng, yy, xx, cell * 0.45)
+    cx_, cy_, height_ = 0.7 * ax + 0.3 * bx_, 0.7 * ay + 0.3 * by_, 0.7 * ah + 0.3 * bh
+    edge = 1 - smoothstep(0.05, 0.45, nz)
+    cover = cover * (1 - edge * (1 - smoothstep(0.15, 0.45, height_)))
+    cover = blur(cover, 0.7)
+    mx, my = nx + 0.8 * cx_, ny + 0.8 * cy_
+    mz = np.sqrt(np.clip(1 - np.clip(mx * mx + my * my, 0, 0.95), 0.05, 1)) + 0.3
+    norm = np.sqrt(mx * mx + my * my + mz * mz)
+    lambert = np.clip((mx * light[0] + my * light[1] + mz * light[2]) / norm, 0, 1)
+    lambert += 0.3 * np.clip((0.5 * my + 0.85 * mz) / norm, 0, 1)     # the sky's light from above and in front
+    rim = (1 - nz) ** 2 * max(0.0, -light[2]) * height_
+    depth = 0.5 + 0.5 * height_                                     # between clusters lies shadow
+    low = smoothstep(cy - ry * 0.2, cy + ry, yy) * 0.35              # the underside
+    shade = np.clip((0.15 + 0.85 * lambert) * depth - low + 0.9 * rim, 0, 1)
+    colour = lerp(leaf[0], leaf[1], smoothstep(0.0, 0.55, shade)[..., None])
+    colour = lerp(colour, leaf[2], smoothstep(0.5, 1.0, shade)[..., None])
+    if haze is not None:
+        colour = lerp(colour, haze, haze_amount)
+        sub = lerp(sub, lerp(sub, haze, haze_amount), trunk[..., None])
+    img[y0:y1, x0:x1] = lerp(sub, colour, cover[..., None])
+    return img
+
+
+class _Shifted:
+    """An ImageDraw whose shapes are moved by (dx, dy) supersampled pixels (to draw in a box)."""
+
+    def __init__(self, d, dx, dy):
+        self.d, self.dx, self.dy = d, dx, dy
+
+    def polygon(self, pts, **kw):
+        self.d.polygon([(px + self.dx, py + self.dy) for px, py in pts], **kw)
+
+    def line(self, pts, **kw):
+        self.d.line([(px + self.dx, py + self.dy) for px, py in pts], **kw)
+
+    def ellipse(self, box, **kw):
+        x0, y0, x1, y1 = box
+        self.d.ellipse([x0 + self.dx, y0 + self.dy, x1 + self.dx, y1 + self.dy], **kw)
+
+
+def ground_shadow(img, x, y, rx, ry, strength, dx=0.0):
+    """Darkens a soft ellipse of ground at (x + dx, y)."""
+    yy, xx = paint.grid(H, W)
+    shade = np.exp(-(((xx - x - dx) / rx) ** 2 + ((yy - y) / ry) ** 2) * 2)
+    return img * (1 - strength * shade)[..., None]
+
+
 # ---------------------------------------------------------------- garden
+BED_TOP = 0.80               # fraction of the height where the flower bed starts
+BIRDHOUSE_FOOT = (1650, 880)
+WATERING_CAN_FOOT = (1120, 1010)
+
+
 def garden():
     rng = np.random.default_rng(107)
     yy, xx = paint.grid(H, W)
-    img = paint.vertical_gradient(H, W, [(0, rgb("#5b95d6")), (0.4, rgb("#a8cdef")), (1, rgb("#a8cdef"))])
-    puffs = paint.clouds(rng, H, W, 4, 8, 0.2) * (1 - smoothstep(0.1 * H, 0.35 * H, yy))
-    img = lerp(img, rgb("#ffffff"), puffs[..., None] * 0.8)
-    # Trees behind the hedge: heaped crowns in several greens, lit from the upper left.
-    for layer, (base, low, high, colour) in enumerate(((0.56, 330, 500, "#4f7a46"), (0.58, 260, 400, "#3d6b3a"))):
-        crowns = paint.tree_line(rng, H, W, base * H, low, high, spacing=(0.6, 1.0), conifer_share=0.1 if layer else 0.3)
-        leaf = paint.fbm(rng, H, W, 40, 70, 3)
-        crowns = smoothstep(0.35, 0.65, blur(crowns, 6) + 0.35 * leaf)    # leafy, frayed edges
-        light = np.clip(crowns - np.roll(np.roll(blur(crowns, 12), 18, axis=0), 12, axis=1), 0, 1)
-        body = rgb(colour) * (0.85 + 0.25 * leaf + 0.4 * light)[..., None]
-        img = lerp(img, body, crowns[..., None])
+    img = paint.vertical_gradient(H, W, [(0, rgb("#4f8ad0")), (0.45, rgb("#a8cdef")), (1, rgb("#c4dcf0"))])
+    img = cumulus(rng, img, 0.25 * W, 0.2 * H, 600, 150, rgb("#b8c4dc"), rgb("#ffffff"), (-0.5, 0.7, 0.5), 0.3, 90)
+    img = cumulus(rng, img, 0.78 * W, 0.14 * H, 420, 110, rgb("#b8c4dc"), rgb("#ffffff"), (-0.5, 0.7, 0.5), 0.3, 70)
+    sun = (-0.55, 0.55, 0.63)                                         # from the upper left, in front
+    # Trees behind the hedge: the far ones paler and bluer.
+    haze = rgb("#a8c4d8")
+    for k, (x, h, spread) in enumerate(((120, 430, 380), (420, 380, 330), (700, 470, 420), (1010, 400, 340),
+                                         (1290, 450, 400), (1560, 390, 330), (1830, 460, 400))):
+        tree(rng, img, x + rng.uniform(-30, 30), 0.52 * H, h, spread, (rgb("#1e3a1c"), rgb("#3e6a30"), rgb("#9ac060")),
+             sun, haze, 0.35, rgb("#4a4038"))
+    for x, h, spread in ((270, 360, 300), (860, 330, 280), (1440, 350, 300)):
+        tree(rng, img, x, 0.55 * H, h, spread, (rgb("#1a341a"), rgb("#3a6a2c"), rgb("#a8c868")), sun, haze, 0.18)
+    # The hedge: a wall of small leaf clusters, lit on top.
     hedge_top = 0.47 * H + 6 * paint.noise1d(rng, W, 30, 2)
-    hedge = paint.below(H, W, hedge_top, 2)
-    hedge_colour = lerp(rgb("#2f5a2a"), rgb("#4e8040"), (paint.fbm(rng, H, W, 40, 160, 3) * 0.5 + 0.5)[..., None])
-    hedge_colour *= (1.1 - 0.35 * smoothstep(0.47 * H, 0.6 * H, yy))[..., None]
+    hedge = paint.below(H, W, hedge_top, 2) * (1 - paint.below(H, W, np.full(W, 0.585 * H), 1))
+    lx, ly, lh = paint.clumps(rng, yy, xx, 7)
+    mx, my, mh = paint.clumps(rng, yy, xx, 19)
+    hedge_shade = np.clip(0.4 + 0.5 * ((lx + mx) * sun[0] + (ly + my) * sun[1]) + 0.15 * lh + 0.2 * mh, 0, 1)
+    hedge_shade *= 1.05 - 0.4 * smoothstep(0.48 * H, 0.585 * H, yy)
+    hedge_colour = lerp(rgb("#1c3a18"), rgb("#6a9a44"), hedge_shade[..., None])
     img = lerp(img, hedge_colour, hedge[..., None])
-    # Lawn with mowing stripes, a gravel path curving away, and a flower bed in front.
-    lawn_top = 0.58 * H
+    # Lawn with mowing stripes and a gravel path curving away.
+    lawn_top = 0.585 * H
     lawn = paint.below(H, W, np.full(W, lawn_top), 2)
     depth = np.clip((yy - lawn_top) / (H - lawn_top), 0, 1)
-    stripes = (np.floor((xx - W / 2) / (120 + 500 * depth) + 0.5) % 2)
-    grass = lerp(rgb("#5f9a3c"), rgb("#79b04a"), (0.35 * stripes + 0.4 * (paint.fbm(rng, H, W, 60, 120, 3) * 0.5 + 0.5))[..., None])
-    grass *= (0.85 + 0.2 * depth)[..., None]
+    stripes = smoothstep(0.3, 0.7, np.abs(((xx - W / 2) / (120 + 500 * depth)) % 2 - 1))
+    turf = paint.fbm(rng, H, W, 40, 80, 3) * 0.5 + 0.5
+    grass = lerp(rgb("#4f8a32"), rgb("#7ab44c"), (0.3 * stripes + 0.35 * turf + 0.2)[..., None])
+    grass *= (0.9 + 0.15 * depth)[..., None]
+    grass *= (1 - 0.25 * (1 - smoothstep(lawn_top, lawn_top + 40, yy)))[..., None]    # the hedge's shade
     img = lerp(img, grass, lawn[..., None])
     centre = 0.62 * W + 260 * np.sin(depth * 2.2) - 120 * depth
     path_half = 30 + 260 * depth ** 1.3
     path = (1 - smoothstep(path_half - 3, path_half + 3, np.abs(xx - centre))) * lawn
-    gravel = lerp(rgb("#b8a888"), rgb("#e0d4b8"), (paint.fbm(rng, H, W, 200, 300, 2) * 0.5 + 0.5)[..., None])
+    px_, py_, ph = paint.clumps(rng, yy, xx, 3 + 6 * depth)
+    gravel = lerp(rgb("#a89878"), rgb("#e8dcc0"), np.clip(0.5 + 0.5 * (px_ * sun[0] + py_ * sun[1]) * ph, 0, 1)[..., None])
     img = lerp(img, gravel, path[..., None])
-    bed_top = 0.86 * H + 8 * paint.noise1d(rng, W, 4, 2)
-    bed_end = 0.52 * W + 60 * np.sqrt(np.clip((yy - 0.86 * H) / (0.14 * H), 0, 1))   # rounded end
+    # The birdhouse's post stands in a tuft of grass and throws a shadow to the right.
+    fx, fy = BIRDHOUSE_FOOT
+    img = ground_shadow(img, fx, fy + 4, 70, 9, 0.45, dx=45)
+    img = ground_shadow(img, fx, fy, 22, 6, 0.4)
+    cx, cy = WATERING_CAN_FOOT
+    img = ground_shadow(img, cx, cy + 2, 80, 10, 0.4, dx=30)
+    # The flower bed: dark crumbly soil under a low carpet of leaves, edged with a stone kerb.
+    bed_top = BED_TOP * H + 8 * paint.noise1d(rng, W, 4, 2)
+    bed_end = 0.55 * W + 70 * np.sqrt(np.clip((yy - BED_TOP * H) / ((1 - BED_TOP) * H), 0, 1))
     bed = paint.below(H, W, bed_top, 2) * (1 - smoothstep(bed_end - 3, bed_end + 3, xx))
-    soil = lerp(rgb("#3a2a1c"), rgb("#5a4230"), (paint.fbm(rng, H, W, 80, 160, 3) * 0.5 + 0.5)[..., None])
-    img = lerp(img, soil, bed[..., None])
-    img = lerp(img, rgb("#d8d0c0"), np.clip(paint.below(H, W, bed_top - 5, 1) - paint.below(H, W, bed_top, 1), 0, 1)[..., None] * bed.max(axis=0)[None, :, None] * 0.6)
+    sx, sy, sh = paint.clumps(rng, yy, xx, 5)
+    soil = lerp(rgb("#2a1e14"), rgb("#5a4230"), np.clip(0.4 + 0.5 * (sx * sun[0] + sy * sun[1]) * sh, 0, 1)[..., None])
+    gx, gy, gh = paint.clumps(rng, yy, xx, 11)
+    foliage = smoothstep(0.02, 0.25, gh) * smoothstep(-0.75, -0.45, paint.fbm(rng, H, W, 6, 12, 3))
+    leafy = lerp(rgb("#1e4018"), rgb("#6aa040"), np.clip(0.3 + 0.7 * (gx * sun[0] + gy * sun[1] + 0.4) * gh, 0, 1)[..., None])
+    img = lerp(img, lerp(soil, leafy, foliage[..., None]), bed[..., None])
+    kerb = np.clip(paint.below(H, W, bed_top - 6, 1) - paint.below(H, W, bed_top + 2, 1), 0, 1) * bed.max(axis=0)[None, :]
+    img = lerp(img, rgb("#d8d0c0") * (0.8 + 0.2 * turf)[..., None], kerb[..., None] * 0.9)
     save(vignette(img, 0.2), "garden", "garden.jpg", rng)
 
 
@@ -414,53 +601,63 @@ def autumn_park():
     rng = np.random.default_rng(108)
     yy, xx = paint.grid(H, W)
     vx, vy = 0.5 * W, 0.52 * H                       # where the avenue meets the horizon
-    img = paint.vertical_gradient(H, W, [(0, rgb("#e8c48a")), (0.45, rgb("#fff0c8")), (1, rgb("#fff0c8"))])
-    img += glow(yy, xx, vy - 40, vx, 260)[..., None] * rgb("#fff4d8") * 0.5
-    # Ground: a leafy path running to the vanishing point between lawns of fallen leaves.
+    img = paint.vertical_gradient(H, W, [(0, rgb("#d8b488")), (0.45, rgb("#fff0c8")), (1, rgb("#fff0c8"))])
+    img += glow(yy, xx, vy - 40, vx, 260)[..., None] * rgb("#fff4d8") * 0.6
+    haze = rgb("#f6e2bc")
+    # Ground: a path running to the vanishing point between lawns strewn with fallen leaves, which
+    # grow finer with distance.
     ground = paint.below(H, W, np.full(W, vy), 2)
     depth = np.clip((yy - vy) / (H - vy), 0, 1)
     path = 1 - smoothstep(0.9, 1.1, np.abs(xx - vx) / (12 + 300 * depth))
-    leaves = smoothstep(0.45, 0.75, paint.fbm(rng, H, W, 300, 300, 3) * 0.5 + 0.5)
-    patches = paint.fbm(rng, H, W, 6, 10, 3) * 0.5 + 0.5
-    lawn = lerp(lerp(rgb("#4a5a26"), rgb("#8a6a2a"), patches[..., None]), rgb("#e08a30"), leaves[..., None] * 0.8)
-    lawn *= (0.8 + 0.2 * depth)[..., None]
-    walk = lerp(rgb("#c8ac84"), rgb("#e0a050"), (leaves * 0.6)[..., None]) * (0.85 + 0.2 * depth)[..., None]
-    img = lerp(img, lerp(lawn, walk, path[..., None]), ground[..., None])
-    # Two rows of trees receding: trunks and heaped crowns of leaves, nearer ones bigger, their
-    # inner sides lit by the low sun at the end of the avenue.
-    fray = paint.fbm(rng, H, W, 90, 160, 3)
-    clusters = paint.fbm(rng, H, W, 30, 55, 4) * 0.5 + 0.5
-    for k in range(9, -1, -1):
+    # Leaves lie on the ground plane: their pattern is laid out in ground coordinates, so it shrinks
+    # towards the horizon and fades to its average where it gets too fine to see.
+    below_horizon = np.maximum(yy - vy, 4.0)
+    gx_, gz_ = (xx - vx) * 500 / below_horizon, 1000 * 500 / below_horizon
+    lx, ly, lh = paint.clumps(rng, gz_, gx_, 14)
+    seen = smoothstep(0.05, 0.35, depth)
+    lh = lerp(0.45, lh, seen)
+    strewn = smoothstep(0.2, 0.5, lh) * smoothstep(-0.2, 0.4, paint.fbm(rng, H, W, 8, 14, 3))
+    hue = paint.fbm(rng, H, W, 30, 50, 2) * 0.5 + 0.5
+    fallen = lerp(rgb("#a83a18"), rgb("#f0a030"), hue[..., None]) * (0.75 + 0.35 * np.clip(0.5 - ly, 0, 1) * lh)[..., None]
+    grass = lerp(rgb("#5a6a2a"), rgb("#8a7a34"), (paint.fbm(rng, H, W, 6, 10, 3) * 0.5 + 0.5)[..., None])
+    lawn = lerp(grass, fallen, strewn[..., None] * 0.85)
+    walk = lerp(rgb("#c8ac84"), fallen, (strewn * 0.35)[..., None])
+    floor = lerp(lawn, walk, path[..., None]) * (0.8 + 0.25 * depth)[..., None]
+    floor = lerp(floor, haze, ((1 - depth) ** 4 * 0.6)[..., None])
+    img = lerp(img, floor, ground[..., None])
+    # Two rows of trees receding, nearest last. The low sun at the avenue's end lights them from
+    # behind: bright rims, and long shadows running from each trunk towards the viewer.
+    rows = []
+    for k in range(11, -1, -1):
+        z = 1 / (1 + k * 0.5)                     # 1 nearest
         for side in (-1, 1):
-            z = 1 / (1 + k * 0.55)                     # 1 nearest
-            x = vx + side * (60 + 620 * z)
-            base = vy + 480 * z
-            trunk_h, trunk_w = 470 * z, 30 * z
-            trunk = paint.shape_mask(H, W, lambda d, s: d.polygon([((x - trunk_w) * s, base * s), ((x - trunk_w * 0.6) * s, (base - trunk_h) * s),
-                                                                   ((x + trunk_w * 0.6) * s, (base - trunk_h) * s), ((x + trunk_w) * s, base * s)], fill=255), 2)
-            img = lerp(img, lerp(rgb("#2a1a12"), rgb("#8a7060"), 1 - z), trunk[..., None])
-            blobs = []
-            for _ in range(10):
-                blobs.append((x + rng.uniform(-1.0, 1.0) * 300 * z, base - trunk_h - rng.uniform(-0.2, 0.5) * 280 * z,
-                              rng.uniform(0.55, 0.95) * 260 * z))
-            crown = paint.shape_mask(H, W, lambda d, s: [d.ellipse([(cx - r) * s, (cy - r) * s, (cx + r) * s, (cy + r) * s], fill=255)
-                                                         for cx, cy, r in blobs], 1)
-            crown = smoothstep(0.4, 0.6, blur(crown, 3 + 6 * z) + 0.3 * fray)
-            top = min(cy - r for _, cy, r in blobs)
-            height = max(cy + r for _, cy, r in blobs) - top
-            hue = rng.uniform(0, 1)
-            base_colour = lerp(rgb("#a8361a"), rgb("#e89a28"), hue)
-            shade = (1.15 - 0.45 * np.clip((yy - top) / height, 0, 1)) * (0.7 + 0.5 * clusters)
-            inner = np.clip(-side * (xx - x) / (300 * z), 0, 1)
-            colour = base_colour * shade[..., None] + (inner * clusters)[..., None] * rgb("#ffd070") * 0.35
-            colour = lerp(colour, rgb("#f0dcb0"), (1 - z) * 0.55)
-            img = lerp(img, colour, crown[..., None])
-    img += glow(yy, xx, 0.2 * H, 0.35 * W, 700)[..., None] * rgb("#ffd890") * 0.12
+            rows.append((z, side, vx + side * (70 + 700 * z), vy + 470 * z))
+    for z, side, x, base in rows:
+        spread = (230 + rng.uniform(-30, 40)) * 2 * z
+        dirx = (x - vx) / max(1.0, base - vy)
+        shadow_len = 600 * z
+        shade = paint.shape_mask(H, W, lambda d, s: d.polygon([((x - 14 * z) * s, base * s), ((x + 14 * z) * s, base * s),
+                                                               ((x + 14 * z + dirx * shadow_len * 1.6) * s, (base + shadow_len) * s),
+                                                               ((x - 14 * z + dirx * shadow_len * 1.3) * s, (base + shadow_len) * s)], fill=255), 2)
+        fade = np.clip(1 - (yy - base) / shadow_len, 0, 1)
+        img = img * (1 - 0.35 * blur(shade, 3 * z) * fade)[..., None]
+    for z, side, x, base in rows:
+        spread = (230 + rng.uniform(-30, 40)) * 2 * z
+        t = rng.uniform(0, 1)
+        leaf = (lerp(rgb("#5a1a0a"), rgb("#7a3a08"), t), lerp(rgb("#b83a12"), rgb("#d8781a"), t),
+                lerp(rgb("#ffa040"), rgb("#ffe070"), t))
+        light = (-side * 0.35, 0.35, -0.85)
+        tree(rng, img, x, base, 600 * z * rng.uniform(0.9, 1.1), spread, leaf, light, haze, (1 - z) * 0.6,
+             rgb("#3a2418"), crown=0.6)
+    img += glow(yy, xx, 0.2 * H, 0.35 * W, 700)[..., None] * rgb("#ffd890") * 0.1
     save(vignette(img, 0.3), "falling_leaves", "autumn_park.jpg", rng)
 
 
 # ---------------------------------------------------------------- clock
 CLOCK_CENTRE, CLOCK_SIZE = (1240, 380), 420
+LAMP_LIGHT = (340, 0.80 * H - 330)          # the middle of the lamp's glow
+PLANT_FOOT = (1790, int(0.80 * H) - 112)    # where the plant's leaves leave the pot
+PLANT_SIZE = 280
 
 
 def study_wall():
@@ -491,27 +688,45 @@ def study_wall():
         d.polygon([(250 * s, (desk - 270) * s), (430 * s, (desk - 270) * s), (390 * s, (desk - 400) * s), (290 * s, (desk - 400) * s)], fill=255)
     lamp_mask = paint.shape_mask(H, W, lamp, 3)
     img = lerp(img, rgb("#2a2a30"), lamp_mask[..., None])
+    # The shade glows from within, brightest low down; its light spreads on the wall above and
+    # below it and pools on the desk.
     shade = paint.shape_mask(H, W, lambda d, s: d.polygon([(250 * s, (desk - 270) * s), (430 * s, (desk - 270) * s),
                                                            (390 * s, (desk - 400) * s), (290 * s, (desk - 400) * s)], fill=255), 3)
-    img = lerp(img, rgb("#f4e0b8"), shade[..., None])
-    img += glow(yy, xx, desk - 240, 340, 160, 0.8)[..., None] * rgb("#ffd090") * 0.35 * (1 - shade)[..., None]
-    x = 1500
+    # Cones of light out of the shade's openings, widening away from them.
+    up = smoothstep(desk - 380, desk - 440, yy) * np.exp(-((xx - 340) / (55 + 0.9 * np.abs(desk - 400 - yy))) ** 2)
+    down = smoothstep(desk - 290, desk - 230, yy) * (yy < desk) * np.exp(-((xx - 340) / (95 + 0.9 * np.abs(yy - desk + 270))) ** 2)
+    img += (glow(yy, xx, desk - 400, 340, 150, 0.7) * up)[..., None] * rgb("#ffd8a0") * 0.25
+    img += (glow(yy, xx, desk - 270, 340, 200, 0.8) * down)[..., None] * rgb("#ffc880") * 0.3
+    img += (glow(yy, xx, desk + 20, 340, 260, 3.0) * (yy > desk))[..., None] * rgb("#ffc070") * 0.35
+    shade_colour = lerp(rgb("#f0d8b0"), rgb("#fff4dc"), smoothstep(desk - 400, desk - 270, yy)[..., None])
+    img = lerp(img, shade_colour, shade[..., None])
+    # Books: rounded spines, lit from the lamp's side, with bands near head and foot.
+    x = 1440
     for w_, h_, col in ((70, 300, "#7a2a2a"), (55, 260, "#2a4a6a"), (80, 330, "#c8a060"), (60, 280, "#3a5a3a")):
         book = paint.shape_mask(H, W, lambda d, s: d.rectangle([x * s, (desk - h_) * s, (x + w_) * s, desk * s], fill=255), 2)
-        img = lerp(img, rgb(col) * (0.85 + 0.15 * grain)[..., None], book[..., None])
+        across = np.clip((xx - x) / w_, 0, 1)
+        spine = 0.6 + 0.5 * np.sin(np.pi * np.clip(across * 0.9 + 0.05, 0, 1)) - 0.15 * across
+        bands = 1 - 0.25 * ((np.abs(yy - (desk - h_ + 30)) < 4) | (np.abs(yy - (desk - 30)) < 4))
+        img = lerp(img, rgb(col) * (spine * bands * (0.92 + 0.08 * grain))[..., None], book[..., None])
         x += w_ + 2
-    pot = paint.shape_mask(H, W, lambda d, s: d.polygon([(1780 * s, (desk - 120) * s), (1900 * s, (desk - 120) * s),
-                                                         (1880 * s, desk * s), (1800 * s, desk * s)], fill=255), 3)
-    img = lerp(img, rgb("#b8643a"), pot[..., None])
-
-    def leaves(d, s):
-        for a in np.linspace(-2.6, -0.5, 9):
-            l = rng.uniform(140, 240)
-            tip = (1840 + l * np.cos(a), desk - 120 + l * np.sin(a))
-            mid = (1840 + l * 0.5 * np.cos(a) - 20 * np.sin(a), desk - 120 + l * 0.5 * np.sin(a) + 20 * np.cos(a))
-            d.polygon([(1840 * s, (desk - 118) * s), (mid[0] * s, mid[1] * s), (tip[0] * s, tip[1] * s)], fill=255)
-    plant = paint.shape_mask(H, W, leaves, 3)
-    img = lerp(img, rgb("#3a6a32") * (0.8 + 0.3 * grain)[..., None], plant[..., None])
+    img = ground_shadow(img, 1580, desk + 4, 200, 8, 0.35)
+    # The pot and its plant (the leaves make_example_sprites.py draws for clock/plant.png).
+    fx, fy = PLANT_FOOT
+    pot = paint.shape_mask(H, W, lambda d, s: d.polygon([((fx - 62) * s, (fy - 4) * s), ((fx + 62) * s, (fy - 4) * s),
+                                                         ((fx + 42) * s, desk * s), ((fx - 42) * s, desk * s)], fill=255), 3)
+    rim = paint.shape_mask(H, W, lambda d, s: d.rectangle([(fx - 66) * s, (fy - 8) * s, (fx + 66) * s, (fy + 14) * s], fill=255), 3)
+    round_ = np.clip((xx - fx) / 62, -1, 1)
+    clay = rgb("#b8643a") * (0.95 - 0.35 * round_ - 0.15 * round_ ** 2)[..., None]
+    img = ground_shadow(img, fx, desk + 3, 70, 6, 0.4, dx=-10)
+    img = lerp(img, clay, pot[..., None])
+    img = lerp(img, clay * 1.08, rim[..., None])
+    img = lerp(img, rgb("#2a1c12"), (np.abs(yy - fy + 6) < 2.5)[..., None] * (np.abs(xx - fx) < 60)[..., None] * 1.0)
+    leaves = np.asarray(Image.open(os.path.join(EXAMPLES, "clock", "plant.png")).convert("RGBA")
+                        .resize((PLANT_SIZE, PLANT_SIZE), Image.LANCZOS), np.float64) / 255
+    x0, y0 = fx - PLANT_SIZE // 2, fy - PLANT_SIZE
+    x1 = min(W, x0 + PLANT_SIZE)
+    patch = leaves[:, :x1 - x0]
+    img[y0:fy, x0:x1] = lerp(img[y0:fy, x0:x1], patch[..., :3], patch[..., 3:])
     save(vignette(img, 0.25, 0.4), "clock", "study_wall.jpg", rng)
 
 
@@ -537,9 +752,51 @@ def canal_layout():
                     windows.append((wx + 16, wy + 22, rng.random() < 0.45))
         x += w + 2
     dark = [(wx, wy) for wx, wy, lit in windows if not lit and wy < quay - 140]
-    screens = [dark[len(dark) // 4], dark[3 * len(dark) // 4]]
-    x, w, top, _ = houses[-2]
-    return houses, windows, screens, (x + w / 2, top + 179)     # between two rows of windows
+    # Two televisions in neighbouring flats: one small brush covers both.
+    screens = [dark[len(dark) // 2], dark[len(dark) // 2 + 1]]
+    # The sign hangs out from the wall where two houses meet, clear of both rows of windows.
+    (x, w, top, _), (_, _, next_top, _) = houses[-3], houses[-2]
+    return houses, windows, screens, (x + w + 1, max(top, next_top) + 40 + NEON_HALF[1])
+
+
+NEON_HALF = (26, 88)           # half width and half height of the sign's board
+
+
+def neon_tubes(cx, cy):
+    """Masks (board, tubes) of the sign centred at (cx, cy): a dark board framed by one tube,
+    with the letters B, A, R stacked down it in another."""
+    hw, hh = NEON_HALF
+
+    def letters(d, s):
+        def line(*pts):
+            d.line([((cx + px) * s, (cy + py) * s) for px, py in pts], fill=255, width=int(4 * s), joint="curve")
+
+        def arc(box, start, end):
+            x0, y0, x1, y1 = box
+            d.arc([(cx + x0) * s, (cy + y0) * s, (cx + x1) * s, (cy + y1) * s], start, end, fill=255, width=int(4 * s))
+        top = -hh + 14
+        line((-9, top), (-9, top + 44))                                   # B
+        line((-9, top), (0, top))
+        line((-9, top + 21), (2, top + 21))
+        line((-9, top + 44), (2, top + 44))
+        arc((-10, top, 12, top + 21), 270, 90)
+        arc((-10, top + 21, 14, top + 44), 270, 90)
+        top += 56
+        line((-12, top + 44), (0, top), (12, top + 44))                   # A
+        line((-7, top + 28), (7, top + 28))
+        top += 56
+        line((-9, top + 44), (-9, top), (0, top))                         # R
+        line((-9, top + 22), (0, top + 22))
+        arc((-10, top, 12, top + 22), 270, 90)
+        line((0, top + 22), (12, top + 44))
+
+    def frame(d, s):
+        d.rounded_rectangle([(cx - hw + 4) * s, (cy - hh + 4) * s, (cx + hw - 4) * s, (cy + hh - 4) * s],
+                            radius=8 * s, outline=255, width=int(3 * s))
+
+    def board(d, s):
+        d.rounded_rectangle([(cx - hw) * s, (cy - hh) * s, (cx + hw) * s, (cy + hh) * s], radius=10 * s, fill=255)
+    return (paint.shape_mask(H, W, board, 3), paint.shape_mask(H, W, frame, 3), paint.shape_mask(H, W, letters, 4))
 
 
 def canal_night():
@@ -560,14 +817,19 @@ def canal_night():
         col = lerp(rgb("#ffc66a"), rgb("#ffe0a0"), rng.uniform()) if lit else rgb("#141826")
         if (wx, wy) in screens:
             col, lit = rgb("#8ab0ff"), True            # a television's cold light
-        win = (np.abs(xx - wx) < 16) & (np.abs(yy - wy) < 24)
-        img = np.where(win[..., None], col * 0.9, img)
+        win = (1 - smoothstep(15.0, 16.0, np.abs(xx - wx))) * (1 - smoothstep(23.0, 24.0, np.abs(yy - wy)))
+        img = lerp(img, col * (0.9 - 0.25 * smoothstep(wy - 24, wy + 24, yy))[..., None] if lit else col, win[..., None])
+        img = lerp(img, rgb("#6a625a") * 0.5, ((np.abs(xx - wx) < 19) & (np.abs(yy - wy - 26) < 2.5))[..., None] * 1.0)
         if lit:
             img += glow(yy, xx, wy, wx, 26)[..., None] * col * 0.06
-    sign = paint.shape_mask(H, W, lambda d, s: d.rounded_rectangle([(nx - 56) * s, (ny - 12) * s, (nx + 56) * s, (ny + 12) * s],
-                                                                   radius=10 * s, outline=255, width=int(5 * s)), 3)
-    img = lerp(img, rgb("#ff6ac8"), sign[..., None])
-    img += blur(sign, 10)[..., None] * rgb("#ff4ab0") * 0.6
+    # The neon sign: glass tubes with white-hot cores in their own coloured haze, over a dark board.
+    board, frame, letters = neon_tubes(nx, ny)
+    bracket = paint.shape_mask(H, W, lambda d, s: d.line([(nx * s, (ny - NEON_HALF[1] - 14) * s), (nx * s, (ny - NEON_HALF[1]) * s)],
+                                                         fill=255, width=int(4 * s)), 3)
+    img = lerp(img, rgb("#0c0a10"), np.clip(board + bracket, 0, 1)[..., None])
+    for tube, colour in ((frame, rgb("#38d8ff")), (letters, rgb("#ff4ab8"))):
+        img += blur(tube, 14)[..., None] * colour * 1.4 + blur(tube, 4)[..., None] * colour * 0.8
+        img = lerp(img, lerp(colour, rgb("#ffffff"), 0.55), tube[..., None])
     # Quay wall, lamp posts with lanterns.
     img = lerp(img, rgb("#1c1c24"), ((yy > quay) & (yy < water))[..., None] * 1.0)
     img = lerp(img, rgb("#3a3a44"), (np.abs(yy - quay - 2) < 3)[..., None] * 1.0)

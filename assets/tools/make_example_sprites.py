@@ -4,18 +4,26 @@ assets/examples/<scene>/ (RGBA PNG unless said otherwise; white sprites take the
 
    sky_effects/god_ray.png     64x256   a soft light shaft, brightest at the top
    sky_effects/fog.png         256x256  a frayed patch of mist
-   sky_effects/lightning.png   256x512  a forked bolt with its glow (drawn additively)
+   sky_effects/lightning.png   256x512  a forked bolt from the top edge to the bottom edge, with its glow
    sky_effects/sparkle.png     64x64    a four-pointed glint
    glass_ball/snowflake.png    32x32    a soft flake
+   flame/ember.png             32x32    a glowing spark: a hot core in a soft halo
+   flame/fire_glow.png         128x128  the fire's light: a wide soft disc, brightest in the middle
    garden/tulip_red.png, garden/tulip_yellow.png, garden/daisy.png
                                160x400  a flower on its stem; the stem's foot is the bottom edge
    garden/birdhouse.png        200x440  a birdhouse on its post
+   garden/monarch_wings.png, garden/sulphur_wings.png
+                               256x256  the module's butterfly wings at the size they are seen,
+                                        with smooth edges
    garden/watering_can.png     256x192
+   clock/plant.png             320x320  a potted plant's arching leaves, rising from the middle of the bottom edge
+   clock/mote.png              16x16    a speck of dust: a soft dot
    falling_leaves/leaf.x                a leaf surface (6 x 6 vertices), cupped along its midrib
    falling_leaves/maple_leaf.png, falling_leaves/birch_leaf.png   256x256
-   fake_lake/lake_ripples.dds  256x256  V8U8 bump map of wind ripples, seamless
-   brush_effects/*.dds         256x256  A8 brushes: lamp_glow, screen_flicker, neon_sign,
-                                        canal_water (where the reflection and the waves act)
+   fake_lake/lake_ripples.dds  512x256  V8U8 bump map of wind ripples in perspective (tiled once)
+   brush_effects/*.dds         256x256  A8 brushes: lamp_glow, screen_flicker, neon_sign (the sign
+                                        and its mirror image in the water), canal_water (where the
+                                        reflection and the waves act)
 
 usage: make_example_sprites.py     Deterministic: fixed seeds, numpy and PIL only.
 """
@@ -24,7 +32,7 @@ import os
 import numpy as np
 
 import paint
-from make_example_art import LAMPS, WATERLINE, canal_layout, H as PICTURE_H, W as PICTURE_W
+from make_example_art import LAMPS, NEON_HALF, WATERLINE, canal_layout, H as PICTURE_H, W as PICTURE_W
 from paint import blur, lerp, rgb, smoothstep
 from xmesh import x_file
 
@@ -66,22 +74,27 @@ def fog():
 
 
 def lightning():
+    """A forked bolt from the top edge (inside the cloud) down to the bottom edge (where it
+    strikes), with its glow; the top fades into the cloud."""
     rng = np.random.default_rng(302)
     h, w = 512, 256
 
     def branch(d, s, x, y, length, width, depth):
         pts = [(x, y)]
-        for _ in range(int(length / 18)):
-            x = float(np.clip(x + rng.normal(0, 9), 12, w - 12))
-            y += rng.uniform(12, 24)
-            pts.append((x, y))
-            if depth < 2 and rng.random() < 0.12:
-                branch(d, s, x, y, length * rng.uniform(0.2, 0.4), width * 0.55, depth + 1)
-        d.line([(px * s, py * s) for px, py in pts], fill=255, width=max(1, int(width * s)), joint="curve")
+        end = min(h + 4.0, y + length)
+        while y < end:
+            x = float(np.clip(x + rng.normal(0, 8), 16, w - 16))
+            y += rng.uniform(10, 22)
+            pts.append((x, min(y, end)))
+            if depth < 2 and y < end - 60 and rng.random() < 0.1:
+                branch(d, s, x, y, length * rng.uniform(0.15, 0.35), width * 0.5, depth + 1)
+        taper = max(1, int(width * s))
+        d.line([(px * s, py * s) for px, py in pts], fill=255, width=taper, joint="curve")
 
-    core = paint.shape_mask(h, w, lambda d, s: branch(d, s, w / 2, 4.0, h - 20, 3.2, 0), 4)
-    halo = np.clip(blur(core, 4) * 3 + blur(core, 14) * 2, 0, 1)
-    alpha = np.clip(core + halo * 0.6, 0, 1)
+    core = paint.shape_mask(h, w, lambda d, s: branch(d, s, w / 2, -4.0, h + 8, 5.0, 0), 4)
+    halo = np.clip(blur(core, 4) * 3 + blur(core, 16) * 2.5, 0, 1)
+    yy, _ = paint.grid(h, w)
+    alpha = np.clip(core + halo * 0.6, 0, 1) * smoothstep(0, 0.12 * h, yy)
     colour = lerp(rgb("#8aa8ff"), rgb("#ffffff"), np.clip(core + 0.3 * halo, 0, 1)[..., None])
     paint.save_png(np.concatenate([colour, alpha[..., None]], -1), path("sky_effects", "lightning.png"))
 
@@ -95,6 +108,24 @@ def sparkle():
             + np.exp(-np.abs(y) / 0.012) * np.exp(-np.abs(x) / 0.16))
     alpha = np.clip(rays + np.exp(-r / 0.05), 0, 1) * (1 - smoothstep(0.4, 0.5, r))
     paint.save_png(np.concatenate([np.ones((n, n, 3)), alpha[..., None]], -1), path("sky_effects", "sparkle.png"))
+
+
+# ---------------------------------------------------------------- flame
+def radial_sprite(scene, name, n, falloff):
+    """A white sprite whose alpha is falloff(r), r = distance from the centre in half-widths."""
+    yy, xx = paint.grid(n, n)
+    r = np.hypot(xx - n / 2, yy - n / 2) / (n / 2)
+    alpha = np.clip(falloff(r), 0, 1) * (1 - smoothstep(0.9, 1.0, r))
+    paint.save_png(np.concatenate([np.ones((n, n, 3)), alpha[..., None]], -1), path(scene, name))
+
+
+def ember():
+    radial_sprite("flame", "ember.png", 32, lambda r: np.exp(-(r / 0.28) ** 2) + 0.3 * np.exp(-(r / 0.6) ** 2))
+
+
+def fire_glow():
+    # Round, since the patches that carry it turn slowly; light falls off softly with distance.
+    radial_sprite("flame", "fire_glow.png", 128, lambda r: 1 / (1 + (r / 0.3) ** 2) - 0.09)
 
 
 # ---------------------------------------------------------------- glass ball
@@ -210,6 +241,59 @@ def watering_can():
     save_premultiplied(p, "garden", "watering_can.png", SS)
 
 
+def garden_wings():
+    """The resource module's wing pictures (512x512, alpha in a few steps) halved with a softened
+    edge: a butterfly is seen a couple of hundred pixels wide, where the full-size picture's
+    stepped outline flickers as the wings beat."""
+    from PIL import Image
+    module = os.path.join(HERE, "..", "modules", "common_res.dll", "DDS")
+    for number, name in ((64, "monarch_wings.png"), (67, "sulphur_wings.png")):
+        src = np.asarray(Image.open(os.path.join(module, f"{number}.png")).convert("RGBA"), np.float64) / 255
+        a = blur(src[..., 3], 1.2)
+        p = np.concatenate([src[..., :3] * a[..., None], a[..., None]], -1)
+        p = paint.downsample(p, 2)
+        # Colour for the see-through texels from their neighbours, so filtering shows no dark rim.
+        spread = blur(p, 3)
+        straight = paint.unpremultiply(p)
+        filled = np.where(p[..., 3:] > 1e-3, straight[..., :3], spread[..., :3] / np.maximum(spread[..., 3:], 1e-4))
+        paint.save_png(np.concatenate([np.clip(filled, 0, 1), p[..., 3:]], -1), path("garden", name))
+
+
+# ---------------------------------------------------------------- clock
+def plant():
+    """Long leaves arching out of the pot: each a curved blade, darker underneath, lighter along
+    its top edge and at its tip, with a pale midrib; the ones behind are darker."""
+    rng = np.random.default_rng(341)
+    n = 320
+    p = np.zeros((n * SS, n * SS, 4))
+    yy, xx = paint.grid(n * SS, n * SS)
+    foot = (n / 2, n - 2.0)
+    leaves = sorted(((rng.uniform(-1.25, 1.25), rng.uniform(150, 250), rng.uniform(0.6, 1.0)) for _ in range(13)),
+                    key=lambda leaf: leaf[2])
+    for lean, length, near in leaves:
+        t = np.linspace(0, 1, 40)
+        angle = -np.pi / 2 + lean * (0.25 + 0.75 * t) + 0.9 * lean * t ** 2   # arching outwards, tips bowing
+        step = length / len(t)
+        xs = foot[0] + np.cumsum(np.cos(angle) * step) + lean * 6
+        ys = foot[1] + np.cumsum(np.sin(angle) * step)
+        half = 11 * np.sin(np.pi * np.clip(t * 0.95 + 0.05, 0, 1)) ** 0.7 * (0.8 + 0.3 * near)
+        nx, ny = -np.sin(angle), np.cos(angle)
+        upper = [((x + w * a) * SS, (y + w * b) * SS) for x, y, w, a, b in zip(xs, ys, half, nx, ny)]
+        lower = [((x - w * a) * SS, (y - w * b) * SS) for x, y, w, a, b in zip(xs[::-1], ys[::-1], half[::-1], nx[::-1], ny[::-1])]
+        blade = paint.shape_mask(n * SS, n * SS, lambda d, k: d.polygon(upper + lower, fill=255), 1)
+        rib = paint.shape_mask(n * SS, n * SS, lambda d, k: d.line([(x * SS, y * SS) for x, y in zip(xs, ys)], fill=255, width=SS), 1)
+        side = paint.shape_mask(n * SS, n * SS, lambda d, k: d.polygon(upper + [(x * SS, y * SS) for x, y in zip(xs[::-1], ys[::-1])], fill=255), 1)
+        reach = np.clip(np.hypot(xx / SS - foot[0], yy / SS - foot[1]) / length, 0, 1)
+        colour = lerp(rgb("#1c3a18"), rgb("#4c8a34"), (0.3 + 0.5 * reach)[..., None]) * (0.65 + 0.35 * near)
+        colour = colour + side[..., None] * rgb("#2a4a14") * 0.6 + rib[..., None] * rgb("#8ab860") * 0.35
+        p = paint.over(p, colour, blade)
+    save_premultiplied(p, "clock", "plant.png", SS)
+
+
+def mote():
+    radial_sprite("clock", "mote.png", 16, lambda r: np.exp(-(r / 0.4) ** 2))
+
+
 # ---------------------------------------------------------------- falling leaves
 def leaf_mesh():
     n = 6
@@ -278,14 +362,40 @@ def birch_outline():
 
 # ---------------------------------------------------------------- fake lake
 def lake_ripples():
+    """Wind ripples on the lake seen in perspective, for a bump tiling of one: row 0 lies on the
+    horizon, the last row at the lake's near edge. Each texel holds the water's slope across and
+    along the view, which tilts the mirror image by about twice as much wherever the wave is: so
+    the near water breaks the reflection into ripples and the far water, whose short waves are
+    too fine to see, only stirs it in long calm streaks."""
     rng = np.random.default_rng(321)
-    n = 256
-    heights = paint.fbm(rng, n, n, 16, 10, 4, 0.5, tile=True)
-    du = np.roll(heights, -1, axis=1) - np.roll(heights, 1, axis=1)
-    dv = np.roll(heights, -1, axis=0) - np.roll(heights, 1, axis=0)
-    scale = 127 / (3 * max(du.std(), dv.std()))
+    w, h = 512, 256
+    lake_px = PICTURE_H * 0.375                     # the lake's height on the picture
+    yy, xx = paint.grid(h, w)
+    r = yy / h                                      # 0 on the horizon, 1 at the near edge
+    z = 1 / (r + 0.025)                             # distance, 1 at the near edge
+    x_across = (xx / w - 0.5) * (PICTURE_W / lake_px)
+    gx, gz = x_across * z, z                        # the water's own plane
+    gusts = paint.lattice(rng)
+    wind = 0.45 + 0.55 * smoothstep(-0.4, 0.5, paint.fbm_at(gusts, gx * 0.35, gz * 0.12, 3))
+    du, dv = np.zeros((h, w)), np.zeros((h, w))
+    texel_x, texel_y = PICTURE_W / w, lake_px / h
+    for length in np.exp(rng.uniform(np.log(0.02), np.log(0.5), 96)):
+        angle = rng.normal(0, 0.3)                  # mostly running towards the shore
+        k = 2 * np.pi / length
+        kx, kz = k * np.sin(angle), k * np.cos(angle)
+        phase = kx * gx + kz * gz + rng.uniform(0, 2 * np.pi)
+        # How many texels one wave spans here; waves finer than a few texels are left out.
+        fx = kx * z / lake_px * texel_x
+        fy = (kx * x_across + kz) * z * z / lake_px * texel_y
+        seen = smoothstep(4.0, 10.0, 2 * np.pi / np.maximum(np.hypot(fx, fy), 1e-6))
+        slope = np.cos(phase) * seen * (length / 0.5) ** 0.15
+        du += slope * np.sin(angle)
+        dv += slope * np.cos(angle)
+    du, dv = du * wind, dv * wind
+    near = np.sqrt(np.mean(du[-32:] ** 2 + dv[-32:] ** 2))
+    scale = 13 / near                               # at the near edge about 13 of 127
     texels = np.stack([np.clip(np.round(c * scale), -127, 127).astype(np.int8) for c in (du, dv)], -1)
-    paint.write_dds(path("fake_lake", "lake_ripples.dds"), n, n, paint.DDS_V8U8, texels.tobytes())
+    paint.write_dds(path("fake_lake", "lake_ripples.dds"), w, h, paint.DDS_V8U8, texels.tobytes())
 
 
 # ---------------------------------------------------------------- brush effects
@@ -307,10 +417,12 @@ def soft_box(y, x, cy, cx, half_h, half_w, feather):
 def brushes():
     _, _, screens, (nx, ny) = canal_layout()
     water = WATERLINE * PICTURE_H
+    sign = lambda y, x: soft_box(y, x, ny, nx, NEON_HALF[1], NEON_HALF[0], 40)
     brush("lamp_glow.dds", lambda y, x: sum(np.exp(-((np.hypot(y - ly, x - lx)) / 70) ** 2) for lx, ly in LAMPS))
     brush("screen_flicker.dds", lambda y, x: sum(soft_box(y, x, sy, sx, 24, 16, 30) for sx, sy in screens))
-    brush("neon_sign.dds", lambda y, x: soft_box(y, x, ny, nx, 12, 56, 36))
-    brush("canal_water.dds", lambda y, x: smoothstep(water - 2, water + 14, y) * lerp(0.5, 0.3, smoothstep(water, PICTURE_H, y)))
+    # The sign and, a little weaker, its mirror image in the water: the reflection blinks with it.
+    brush("neon_sign.dds", lambda y, x: np.clip(sign(y, x) + 0.8 * sign(2 * water - y, x), 0, 1))
+    brush("canal_water.dds", lambda y, x: smoothstep(water - 2, water + 14, y) * lerp(0.45, 0.25, smoothstep(water, PICTURE_H, y)))
 
 
 if __name__ == "__main__":
@@ -318,12 +430,17 @@ if __name__ == "__main__":
     fog()
     lightning()
     sparkle()
+    ember()
+    fire_glow()
     snowflake()
     tulip("tulip_red.png", rgb("#a8101a"), rgb("#ff5a4a"))
     tulip("tulip_yellow.png", rgb("#d08a10"), rgb("#ffe46a"))
     daisy()
     birdhouse()
     watering_can()
+    garden_wings()
+    plant()
+    mote()
     leaf_mesh()
     leaf_picture("maple_leaf.png", maple_outline(), (rgb("#9a1a0a"), rgb("#e8501a"), rgb("#ffb030")), 331)
     leaf_picture("birch_leaf.png", birch_outline(), (rgb("#a87a10"), rgb("#f0c030"), rgb("#fff080")), 332)

@@ -138,8 +138,10 @@ def flame():
     # A bed of embers along the base.
     bed = np.exp(-((v - base + 0.01) / 0.016) ** 2) * smoothstep(0.02, 0.2, envelope(u))
     heat = np.maximum(heat, 0.55 * bed)
-    stops = [(0.0, rgb("#8a1200")), (0.25, rgb("#d8320a")), (0.5, rgb("#ff7c14")),
-             (0.75, rgb("#ffc440")), (1.0, rgb("#fff5d0"))]
+    # Even the thin edges of a tongue glow: a dark red there would draw a brown fringe round the
+    # flames wherever they are blended over a dark picture.
+    stops = [(0.0, rgb("#f0460c")), (0.25, rgb("#ff6414")), (0.5, rgb("#ff8c1c")),
+             (0.75, rgb("#ffc848")), (1.0, rgb("#fff5d8"))]
     colour = np.zeros(heat.shape + (3,))
     glow_heat = heat ** 1.5          # keeps the white-hot core small
     for (t0, c0), (t1, c1) in zip(stops, stops[1:]):

@@ -64,6 +64,35 @@ def fbm(rng, h, w, cells_y, cells_x, octaves=5, persistence=0.5, tile=False):
     return out / total
 
 
+def lattice(rng, size=256):
+    """Random lattice values for noise_at and fbm_at (the lattice wraps, so any coordinate works)."""
+    return rng.uniform(-1, 1, (size, size))
+
+
+def noise_at(grid_values, u, v):
+    """Smooth value noise in -1..1 at lattice coordinates (u, v): arrays of any shape and any
+    values, so the noise can follow warped or perspective coordinates."""
+    n = grid_values.shape[0]
+    fu, fv = np.floor(u), np.floor(v)
+    tu, tv = _fade(u - fu), _fade(v - fv)
+    iu, iv = fu.astype(np.int64) % n, fv.astype(np.int64) % n
+    iu1, iv1 = (iu + 1) % n, (iv + 1) % n
+    a = grid_values[iv, iu] * (1 - tu) + grid_values[iv, iu1] * tu
+    b = grid_values[iv1, iu] * (1 - tu) + grid_values[iv1, iu1] * tu
+    return a * (1 - tv) + b * tv
+
+
+def fbm_at(grid_values, u, v, octaves=5, persistence=0.5):
+    """Fractal sum of noise_at, roughly in -1..1; each octave doubles the frequency and starts
+    elsewhere on the lattice."""
+    out, amp, total = 0.0, 1.0, 0.0
+    for k in range(octaves):
+        out = out + amp * noise_at(grid_values, u * 2 ** k + 37.1 * k, v * 2 ** k + 91.7 * k)
+        total += amp
+        amp *= persistence
+    return out / total
+
+
 def noise1d(rng, n, cells, octaves=4, persistence=0.5):
     """Fractal 1-D noise in about -1..1 of length n."""
     return fbm(rng, 1, n, 1, cells, octaves, persistence)[0]
@@ -234,6 +263,56 @@ def clouds(rng, h, w, cells_y, cells_x, cover=0.5, softness=0.35, octaves=6):
     n = fbm(rng, h, w, cells_y, cells_x, octaves, 0.55)
     n = n / (2.5 * n.std())
     return smoothstep(0.5 - cover, 0.5 - cover + softness, n * 0.5 + 0.5)
+
+
+def billow_heap(rng, billows, box, fray_px, fray_cell):
+    """A heap of round billows (x, y, r) inside box (x0, y0, x1, y1): every pixel takes the surface
+    of the billow standing nearest the viewer (bigger ones stand nearer), tested at a position
+    wandering by up to fray_px over fray_cell-pixel noise so the outline frays. Returns the box's
+    pixel grid (yy, xx), the coverage and the surface normal (nx across, ny up, nz to the viewer)."""
+    x0, y0, x1, y1 = box
+    yy, xx = np.mgrid[y0:y1, x0:x1] + 0.5
+    fray = lattice(rng)
+    wx = xx + fray_px * fbm_at(fray, xx / fray_cell, yy / fray_cell, 4)
+    wy = yy + fray_px * fbm_at(fray, xx / fray_cell + 50, yy / fray_cell + 50, 4)
+    front = np.full(yy.shape, -1e9)
+    nx, ny, nz = np.zeros(yy.shape), np.zeros(yy.shape), np.zeros(yy.shape)
+    pad = fray_px + 2
+    for bx, by, r in sorted(billows, key=lambda b: b[2]):
+        i0, i1 = int(max(y0, by - r - pad)) - y0, int(min(y1, by + r + pad)) - y0
+        j0, j1 = int(max(x0, bx - r - pad)) - x0, int(min(x1, bx + r + pad)) - x0
+        if i1 <= i0 or j1 <= j0:
+            continue
+        cell = (slice(i0, i1), slice(j0, j1))
+        d2 = ((wx[cell] - bx) ** 2 + (wy[cell] - by) ** 2) / (r * r)
+        z = np.sqrt(np.clip(1 - d2, 0, 1)) * r + r * 0.5
+        take = (d2 < 1) & (z > front[cell])
+        front[cell] = np.where(take, z, front[cell])
+        nx[cell] = np.where(take, (wx[cell] - bx) / r, nx[cell])
+        ny[cell] = np.where(take, (by - wy[cell]) / r, ny[cell])
+        nz[cell] = np.where(take, np.sqrt(np.clip(1 - d2, 0, 1)), nz[cell])
+    return yy, xx, (front > -1e9).astype(float), nx, ny, nz
+
+
+def clumps(rng, yy, xx, cell):
+    """Rounded bumps of about cell pixels round scattered points (leaf clusters, pebbles, fallen
+    leaves): the surface normal (nx across, ny up) and the height 0..1 of each pixel, with soft
+    hollows between the bumps. yy, xx: a pixel grid (rows and columns evenly spaced)."""
+    pts = lattice(rng, 64)
+    cell = np.broadcast_to(np.asarray(cell, np.float64), np.shape(xx))
+    u, v = xx / cell, yy / cell
+    best = np.full(u.shape, 9.0)
+    cu, cv = np.floor(u), np.floor(v)
+    for di in (-1, 0, 1):
+        for dj in (-1, 0, 1):
+            gu, gv = cu + dj, cv + di
+            iu, iv = gu.astype(np.int64) % 64, gv.astype(np.int64) % 64
+            px = gu + 0.5 + 0.45 * pts[iv, iu]
+            py = gv + 0.5 + 0.45 * pts[(iv + 32) % 64, (iu + 17) % 64]
+            best = np.minimum(best, (u - px) ** 2 + (v - py) ** 2)
+    height = blur(np.clip(1 - np.sqrt(best) / 0.8, 0, 1) ** 0.6, max(0.6, float(np.mean(cell)) * 0.12))
+    gy, gx = np.gradient(height)
+    return -gx * cell * 0.9, gy * cell * 0.9, height
 
 
 def water_reflection(rng, scene, horizon, ripple=1.0, blur_px=1.5):

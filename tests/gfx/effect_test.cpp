@@ -243,7 +243,7 @@ TEST_F(DeviceTest, ModuleCopyEffectShiftsThePictureInsideItsBrushAndTurnsItOverO
   }
 }
 
-TEST_F(DeviceTest, ModuleHeatHazeShiftsTheSceneByTheMapMostNearTheBottom) {
+TEST_F(DeviceTest, ModuleHeatHazeShiftsTheSceneByTheMapOnlyInTheColumnOverTheFire) {
   EffectPtr fx = ModuleEffect(d(), 63);
   ASSERT_NE(fx, nullptr);
   // A map that says "one unit to the right" everywhere.
@@ -258,10 +258,16 @@ TEST_F(DeviceTest, ModuleHeatHazeShiftsTheSceneByTheMapMostNearTheBottom) {
   ASSERT_TRUE(fx->SetTechnique("BumpmapDistortLow2"));
   DrawWith(d(), *fx, kW, kH);
   Image img = d().ReadBackBuffer();
-  // Bottom row: the full shift of eight pixels; top row: about a third of it.
-  EXPECT_TRUE(Near(PixelAt(img, 5, kH - 1), {13 * 4, 60, 0, 255}, 2, false));
-  EXPECT_TRUE(
-      Near(PixelAt(img, 5, 0), {int(std::lround((5 + 8 * 0.35) * 4)), 60, 0, 255}, 2, false));
+  // Low in the middle, over the fire: the full shift of eight pixels. At the top (the sky) and at
+  // the sides the scene stays where it is.
+  struct Case {
+    int x, y, source;
+  };
+  for (Case c : {Case{30, int(kH) - 1, 38}, Case{30, 0, 30}, Case{5, int(kH) - 1, 5},
+                 Case{int(kW) - 6, int(kH) - 1, int(kW) - 6}}) {
+    SCOPED_TRACE(testing::Message() << "pixel " << c.x << "," << c.y);
+    EXPECT_TRUE(Near(PixelAt(img, c.x, c.y), {c.source * 4, 60, 0, 255}, 2, false));
+  }
 }
 TEST(EffectFileTest, ReadsWithoutADeviceAndRefusesWrongTypesAndSizesWithAReason) {
   auto read = [](const std::string& text, EffectFile* file) {

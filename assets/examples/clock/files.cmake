@@ -4,4 +4,5 @@ set(SP_SCENE_FILES
   72.png modules/common_res.dll/DDS/72.png
   71.png modules/common_res.dll/DDS/71.png
   70.x modules/common_res.dll/DDS/70.x
+  mote.png examples/clock/mote.png
 )

@@ -5,5 +5,6 @@ set(SP_SCENE_FILES
   63.fx modules/common_res.dll/RCDATA/63.fx
   7.png modules/common_res.dll/DDS/7.png
   8.png modules/common_res.dll/DDS/8.png
-  sparkle.png examples/sky_effects/sparkle.png
+  ember.png examples/flame/ember.png
+  fire_glow.png examples/flame/fire_glow.png
 )

@@ -5,4 +5,5 @@ set(SP_SCENE_FILES
   fog.png examples/sky_effects/fog.png
   god_ray.png examples/sky_effects/god_ray.png
   lightning.png examples/sky_effects/lightning.png
+  fire_glow.png examples/flame/fire_glow.png
 )
